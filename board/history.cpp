@@ -1,0 +1,32 @@
+// Game history: every position of the current game, for the take-back commands.
+#include "board/position.h"
+#include "frontend/frontend.h"
+
+Tundo GameHistory[GameHistorySize];
+int32_t GameHistoryTop = -1;
+
+void PushGameHistory(int side) {
+    if (GameHistoryTop >= GameHistorySize - 1) return;
+    Tundo& record = GameHistory[++GameHistoryTop];
+    record.Side = side;
+    for (int row = 0; row < 12; row++) record.Pieces[row] = *PieceBoards[row];
+    record.EpSquare = Tree[1].EpSquare;
+    record.Castling = Tree[1].Castling;
+    record.Fifty = Fifty[1];
+    record.SearchFiftyBase = SearchFiftyBase;
+    record.MovesToGo = MovesToGo;
+}
+
+void TakeBack(int n) {
+    if (n < 0 || GameHistoryTop - n < 0) return;
+    GameHistoryTop -= n;
+    const Tundo& record = GameHistory[GameHistoryTop];
+    for (int row = 0; row < 12; row++) *PieceBoards[row] = record.Pieces[row];
+    Tree[1].EpSquare = record.EpSquare;
+    Tree[1].Castling = record.Castling;
+    RebuildDerivedBoards();
+    RecomputeGamePositionState(record.Side);
+    Fifty[1] = record.Fifty;
+    SearchFiftyBase = record.SearchFiftyBase;
+    MovesToGo = record.MovesToGo;
+}

@@ -1,0 +1,187 @@
+// Position state, hash keys and material counting.
+#include "board/position.h"
+
+#include <array>
+#include <cstdio>
+
+#include "board/tables.h"
+#include "movegen/movegen.h"
+
+Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops;
+Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing, BlackKing;
+Bitboard WhitePieces, BlackPieces;
+Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens, BlackBishopsQueens;
+Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
+int32_t SideToMove;
+
+TTree Tree[TreeSize];
+int32_t Fifty[TreeSize];
+uint64_t KeyHistory[KeyHistorySize];
+int32_t SearchFiftyBase;
+
+uint64_t PieceKeys[13][64];
+uint32_t WhitePawnKeys[64], BlackPawnKeys[64];
+uint64_t SideKey;
+
+Bitboard* const PieceBoards[12] = {&WhitePawns,   &BlackPawns,   &WhiteKnights, &BlackKnights,
+                                   &WhiteBishops, &BlackBishops, &WhiteRooks,   &BlackRooks,
+                                   &WhiteQueens,  &BlackQueens,  &WhiteKing,    &BlackKing};
+
+namespace {
+
+// The stored key constants: a fixed splitmix64 stream, so they never change between runs.
+template <size_t N> constexpr std::array<uint64_t, N> KeyStream(uint64_t state) {
+    std::array<uint64_t, N> keys{};
+    for (auto& key : keys) {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        key = z ^ (z >> 31);
+    }
+    return keys;
+}
+
+constexpr auto Keys64 = KeyStream<833>(0x5645584954414231ULL);
+constexpr auto Keys32Source = KeyStream<128>(0x50415752414E4B53ULL);
+
+// Piece boards in the order PieceAt tests them, with their signed codes.
+struct TBoardCode {
+    const Bitboard* Board;
+    int Code;
+};
+const TBoardCode PieceAtOrder[12] = {
+    {&WhitePawns, 1},    {&BlackPawns, -1},   {&WhiteKnights, 2}, {&WhiteBishops, 3},
+    {&WhiteRooks, 4},    {&BlackKnights, -2}, {&BlackBishops, -3}, {&BlackRooks, -4},
+    {&WhiteQueens, 5},   {&WhiteKing, 6},     {&BlackQueens, -5}, {&BlackKing, -6},
+};
+
+} // namespace
+
+void LoadHashKeys() {
+    size_t cursor64 = 0, cursor32 = 0;
+    for (int square = 0; square < 64; square++) {
+        for (int row = 0; row < 13; row++) PieceKeys[row][square] = Keys64[cursor64++];
+        WhitePawnKeys[square] = uint32_t(Keys32Source[cursor32++]);
+        BlackPawnKeys[square] = uint32_t(Keys32Source[cursor32++]);
+    }
+    SideKey = Keys64[cursor64];
+}
+
+int PieceAt(int square) {
+    if (!(Occupied & SetMask[square])) return 0;
+    for (const TBoardCode& entry : PieceAtOrder)
+        if (*entry.Board & SetMask[square]) return entry.Code;
+    return 0;
+}
+
+uint64_t ComputeKey(int side, int epSquare) {
+    uint64_t key = 0;
+    for (Bitboard set = Occupied; set; set &= set - 1) {
+        int square = FirstBit(set);
+        int code = PieceAt(square);
+        if (code == 0) {
+            std::fputs("Error in BitBoards!\n", stdout);
+            continue;
+        }
+        key ^= PieceKeys[KeyRow(code > 0 ? code : -code, code < 0)][square];
+    }
+    if (epSquare != 0) key ^= PieceKeys[12][epSquare];
+    if (side == Black) key ^= SideKey;
+    return key;
+}
+
+uint32_t ComputePawnKey() {
+    uint32_t key = 0;
+    for (Bitboard set = WhitePawns | BlackPawns; set; set &= set - 1) {
+        int square = FirstBit(set);
+        if (WhitePawns & SetMask[square]) key ^= WhitePawnKeys[square];
+        else if (BlackPawns & SetMask[square]) key ^= BlackPawnKeys[square];
+        else std::fputs("Error in BitBoards!\n", stdout);
+    }
+    return key;
+}
+
+int PieceUnits(int side) {
+    if (side == White)
+        return 3 * BitCount(WhiteKnights | WhiteBishops) + 5 * BitCount(WhiteRooks) +
+               9 * BitCount(WhiteQueens);
+    return 3 * BitCount(BlackKnights | BlackBishops) + 5 * BitCount(BlackRooks) +
+           9 * BitCount(BlackQueens);
+}
+
+int MaterialBalance() {
+    auto side = [](Bitboard p, Bitboard n, Bitboard b, Bitboard r, Bitboard q) {
+        return 100 * BitCount(p) + 400 * BitCount(n | b) + 600 * BitCount(r) + 1200 * BitCount(q);
+    };
+    return side(WhitePawns, WhiteKnights, WhiteBishops, WhiteRooks, WhiteQueens) -
+           side(BlackPawns, BlackKnights, BlackBishops, BlackRooks, BlackQueens);
+}
+
+bool InsufficientMaterial(int ply) {
+    if (WhitePawns | BlackPawns) return false;
+    int white = Tree[ply].WhitePieceUnits, black = Tree[ply].BlackPieceUnits;
+    return white <= 3 && black <= 3 && white + black != 6;
+}
+
+void RebuildDerivedBoards() {
+    WhitePieces = WhitePawns | WhiteKnights | WhiteBishops | WhiteRooks | WhiteQueens | WhiteKing;
+    BlackPieces = BlackPawns | BlackKnights | BlackBishops | BlackRooks | BlackQueens | BlackKing;
+    WhiteRooksQueens = WhiteQueens | WhiteRooks;
+    WhiteBishopsQueens = WhiteQueens | WhiteBishops;
+    BlackRooksQueens = BlackQueens | BlackRooks;
+    BlackBishopsQueens = BlackQueens | BlackBishops;
+    Occupied = WhitePieces | BlackPieces;
+    OccupiedR90 = OccupiedA1H8 = OccupiedA8H1 = 0;
+    for (Bitboard set = Occupied; set; set &= set - 1) {
+        int square = FirstBit(set);
+        OccupiedR90 |= SetMaskR90[square];
+        OccupiedA1H8 |= SetMaskA1H8[square];
+        OccupiedA8H1 |= SetMaskA8H1[square];
+    }
+}
+
+void RecomputeGamePositionState(int side) {
+    TTree& node = Tree[1];
+    node.WhitePieceUnits = PieceUnits(White);
+    node.BlackPieceUnits = PieceUnits(Black);
+    node.Material = MaterialBalance();
+    node.Key = ComputeKey(side, node.EpSquare);
+    node.PawnKey = ComputePawnKey();
+    if (WhiteKing) node.WhiteKingSquare = FirstBit(WhiteKing);
+    if (BlackKing) node.BlackKingSquare = FirstBit(BlackKing);
+    node.InCheck = side == White ? AttackedByBlack(node.WhiteKingSquare)
+                                 : AttackedByWhite(node.BlackKingSquare);
+}
+
+bool PositionIsConsistent(int ply, int side) {
+    const Bitboard boards[12] = {WhitePawns, BlackPawns, WhiteKnights, BlackKnights,
+                                 WhiteBishops, BlackBishops, WhiteRooks, BlackRooks,
+                                 WhiteQueens, BlackQueens, WhiteKing, BlackKing};
+    Bitboard seen = 0;
+    for (Bitboard board : boards) {
+        if (seen & board) return false;
+        seen |= board;
+    }
+    Bitboard r90 = 0, a1h8 = 0, a8h1 = 0;
+    for (Bitboard set = seen; set; set &= set - 1) {
+        int square = FirstBit(set);
+        r90 |= SetMaskR90[square];
+        a1h8 |= SetMaskA1H8[square];
+        a8h1 |= SetMaskA8H1[square];
+    }
+    const TTree& node = Tree[ply];
+    return WhitePieces == (WhitePawns | WhiteKnights | WhiteBishops | WhiteRooks | WhiteQueens |
+                           WhiteKing) &&
+           BlackPieces == (BlackPawns | BlackKnights | BlackBishops | BlackRooks | BlackQueens |
+                           BlackKing) &&
+           Occupied == seen && WhiteRooksQueens == (WhiteRooks | WhiteQueens) &&
+           BlackRooksQueens == (BlackRooks | BlackQueens) &&
+           WhiteBishopsQueens == (WhiteBishops | WhiteQueens) &&
+           BlackBishopsQueens == (BlackBishops | BlackQueens) && OccupiedR90 == r90 &&
+           OccupiedA1H8 == a1h8 && OccupiedA8H1 == a8h1 && BitCount(WhiteKing) == 1 &&
+           BitCount(BlackKing) == 1 && node.WhiteKingSquare == FirstBit(WhiteKing) &&
+           node.BlackKingSquare == FirstBit(BlackKing) && node.Material == MaterialBalance() &&
+           node.WhitePieceUnits == PieceUnits(White) &&
+           node.BlackPieceUnits == PieceUnits(Black) &&
+           node.Key == ComputeKey(side, node.EpSquare) && node.PawnKey == ComputePawnKey();
+}

@@ -1,0 +1,8 @@
+// Program entry.
+#include "frontend/frontend.h"
+
+int main() {
+    StartUp();
+    MainLoop();
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The three pseudo-legal generators. Moves are written in a fixed order (pieces by kind,
+// squares ascending, the promotion orders, castling last) because the pickers break ties by it.
+#include "movegen/movegen.h"
+#include "movegen/sides.h"
+
+namespace {
+
+enum TGenMode { GenAll, GenCaptures, GenQuiet };
+
+// Kind of the enemy piece on an occupied square.
+template <int Side> inline int EnemyKindAt(int square) {
+    using E = TSideBoards<1 - Side>;
+    Bitboard bit = SetMask[square];
+    if (E::Pawns() & bit) return Pawn;
+    if (E::Knights() & bit) return Knight;
+    if (E::Bishops() & bit) return Bishop;
+    if (E::Rooks() & bit) return Rook;
+    if (E::Queens() & bit) return Queen;
+    return King;
+}
+
+template <int Side>
+inline void AddPieceMoves(TMoveWriter& out, int from, int piece, Bitboard targets) {
+    Bitboard enemy = TSideBoards<Side>::Enemy();
+    for (; targets; targets &= targets - 1) {
+        int to = FirstBit(targets);
+        uint32_t move = MakeMoveWord(from, to, piece);
+        if (enemy & SetMask[to]) move |= CaptureFlag | uint32_t(EnemyKindAt<Side>(to)) << 20;
+        out.Add(move);
+    }
+}
+
+inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
+    if (mode != GenQuiet) out.Add(base | PromotionFlag | uint32_t(Queen) << 24);
+    if (mode != GenCaptures) {
+        out.Add(base | PromotionFlag | uint32_t(Knight) << 24);
+        out.Add(base | PromotionFlag | uint32_t(Rook) << 24);
+        out.Add(base | PromotionFlag | uint32_t(Bishop) << 24);
+    }
+}
+
+template <int Side> constexpr Bitboard Shift(Bitboard b, int white) {
+    return Side == White ? b << white : b >> white;
+}
+
+template <int Side, TGenMode Mode>
+void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
+    using S = TSideBoards<Side>;
+    TMoveWriter out{list};
+    const TTree& node = Tree[ply];
+
+    for (Bitboard set = S::Knights(); set; set &= set - 1) {
+        int from = FirstBit(set);
+        AddPieceMoves<Side>(out, from, Knight, KnightAttacks[from] & pieceTargets);
+    }
+    for (Bitboard set = S::Bishops(); set; set &= set - 1) {
+        int from = FirstBit(set);
+        AddPieceMoves<Side>(out, from, Bishop, BishopAttacks(from) & pieceTargets);
+    }
+    for (Bitboard set = S::Rooks(); set; set &= set - 1) {
+        int from = FirstBit(set);
+        AddPieceMoves<Side>(out, from, Rook, RookAttacks(from) & pieceTargets);
+    }
+    for (Bitboard set = S::Queens(); set; set &= set - 1) {
+        int from = FirstBit(set);
+        AddPieceMoves<Side>(out, from, Queen,
+                            (RookAttacks(from) | BishopAttacks(from)) & pieceTargets);
+    }
+    int king = Side == White ? node.WhiteKingSquare : node.BlackKingSquare;
+    AddPieceMoves<Side>(out, king, King, KingAttacks[king] & pieceTargets);
+
+    // Pawns: single pushes, double pushes, then captures toward the a-file and the h-file.
+    const Bitboard lastRank = RankMask[Side == White ? 7 : 0];
+    const int forward = Side == White ? 8 : -8;
+    Bitboard pawns = S::Pawns();
+    Bitboard pushes = Shift<Side>(pawns, 8) & ~Occupied;
+    for (Bitboard set = pushes; set; set &= set - 1) {
+        int to = FirstBit(set);
+        uint32_t move = MakeMoveWord(to - forward, to, Pawn);
+        if (SetMask[to] & lastRank) AddPromotions(out, move, Mode);
+        else if (Mode != GenCaptures) out.Add(move);
+    }
+    if (Mode != GenCaptures) {
+        Bitboard doubles = Shift<Side>(pushes & RankMask[Side == White ? 2 : 5], 8) & ~Occupied;
+        for (; doubles; doubles &= doubles - 1) {
+            int to = FirstBit(doubles);
+            out.Add(MakeMoveWord(to - 2 * forward, to, Pawn));
+        }
+    }
+
+    Bitboard captureTargets = Mode == GenCaptures ? pieceTargets : S::Enemy();
+    if (Mode == GenQuiet) captureTargets &= lastRank;
+    else if (node.EpSquare) captureTargets |= SetMask[node.EpSquare];
+    // Origin offsets of the two passes: White +7 then +9, Black -9 then -7.
+    constexpr int firstStep = Side == White ? 7 : 9, secondStep = Side == White ? 9 : 7;
+    Bitboard passes[2] = {Shift<Side>(pawns & NotFileA, firstStep) & captureTargets,
+                          Shift<Side>(pawns & NotFileH, secondStep) & captureTargets};
+    for (int pass = 0; pass < 2; pass++) {
+        int step = pass == 0 ? firstStep : secondStep;
+        for (Bitboard set = passes[pass]; set; set &= set - 1) {
+            int to = FirstBit(set);
+            int from = Side == White ? to - step : to + step;
+            uint32_t move = MakeMoveWord(from, to, Pawn) | CaptureFlag;
+            if (!(Occupied & SetMask[to])) {
+                out.Add(move | EnPassantFlag | uint32_t(Pawn) << 20);
+                continue;
+            }
+            move |= uint32_t(EnemyKindAt<Side>(to)) << 20;
+            if (SetMask[to] & lastRank) AddPromotions(out, move, Mode);
+            else out.Add(move);
+        }
+    }
+
+    if (Mode != GenCaptures) {
+        if (Side == White) {
+            if ((node.Castling & WhiteKingSideRight) && !(Occupied & WhiteKingSidePath) &&
+                !AttackedByBlack(E1) && (WhiteRooks & SetMask[H1]) && !AttackedByBlack(F1))
+                out.Add(WhiteKingSideCastle);
+            if ((node.Castling & WhiteQueenSideRight) && !(Occupied & WhiteQueenSidePath) &&
+                !AttackedByBlack(E1) && (WhiteRooks & SetMask[A1]) && !AttackedByBlack(D1))
+                out.Add(WhiteQueenSideCastle);
+        } else {
+            if ((node.Castling & BlackKingSideRight) && !(Occupied & BlackKingSidePath) &&
+                !AttackedByWhite(E8) && (BlackRooks & SetMask[H8]) && !AttackedByWhite(F8))
+                out.Add(BlackKingSideCastle);
+            if ((node.Castling & BlackQueenSideRight) && !(Occupied & BlackQueenSidePath) &&
+                !AttackedByWhite(E8) && (BlackRooks & SetMask[A8]) && !AttackedByWhite(D8))
+                out.Add(BlackQueenSideCastle);
+        }
+    }
+    out.Finish();
+}
+
+} // namespace
+
+void GenerateAll(int side, int ply) {
+    if (side == White) Generate<White, GenAll>(ply, MoveList[ply], ~WhitePieces);
+    else Generate<Black, GenAll>(ply, MoveList[ply], ~BlackPieces);
+}
+
+void GenerateQuiet(int side, int ply) {
+    if (side == White) Generate<White, GenQuiet>(ply, MoveList[ply], ~Occupied);
+    else Generate<Black, GenQuiet>(ply, MoveList[ply], ~Occupied);
+}
+
+void GenerateCaptures(int side, int ply, const Bitboard& targetsForBlack,
+                      const Bitboard& targetsForWhite) {
+    if (side == White) Generate<White, GenCaptures>(ply, ForcingList[ply], targetsForWhite);
+    else Generate<Black, GenCaptures>(ply, ForcingList[ply], targetsForBlack);
+}

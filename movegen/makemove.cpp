@@ -1,0 +1,248 @@
+// Make and unmake. The board bitboards are changed in place; everything else about a position
+// lives in Tree[ply + 1], so unmaking only restores bitboards and needs no saved data.
+#include "movegen/movegen.h"
+#include "movegen/sides.h"
+
+uint32_t NodeCount;
+int32_t ClockCountdown;
+
+// clang-format off
+// A move from or to one of these squares withdraws the rights that square stands for.
+const int32_t CastleMask[64] = {
+    253, 255, 255, 255, 252, 255, 255, 254,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    255, 255, 255, 255, 255, 255, 255, 255,
+    247, 255, 255, 255, 243, 255, 255, 251,
+};
+// clang-format on
+
+namespace {
+
+constexpr int PieceValues[7] = {0, 100, 400, 400, 600, 1200, 0};
+constexpr int PieceUnitValues[7] = {0, 0, 3, 3, 5, 9, 0};
+
+inline void ToggleOccupancy(Bitboard mask, Bitboard r90, Bitboard a8h1, Bitboard a1h8) {
+    Occupied ^= mask;
+    OccupiedR90 ^= r90;
+    OccupiedA8H1 ^= a8h1;
+    OccupiedA1H8 ^= a1h8;
+}
+
+inline void ToggleSquare(int square) {
+    ToggleOccupancy(SetMask[square], SetMaskR90[square], SetMaskA8H1[square], SetMaskA1H8[square]);
+}
+
+// Puts a piece of `kind` on or off `square` in its board and its slider unions.
+template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
+    using S = TSideBoards<Side>;
+    switch (kind) {
+    case Pawn: S::Pawns() ^= mask; break;
+    case Knight: S::Knights() ^= mask; break;
+    case Bishop:
+        S::Bishops() ^= mask;
+        S::BishopsQueens() ^= mask;
+        break;
+    case Rook:
+        S::Rooks() ^= mask;
+        S::RooksQueens() ^= mask;
+        break;
+    case Queen:
+        S::Queens() ^= mask;
+        S::BishopsQueens() ^= mask;
+        S::RooksQueens() ^= mask;
+        break;
+    default: S::King() ^= mask; break;
+    }
+}
+
+// The rook's part of castling: corner and landing squares for the king's destination.
+struct TCastleRook {
+    int From, To;
+};
+constexpr TCastleRook CastleRook(int kingTo) {
+    switch (kingTo) {
+    case G1: return {H1, F1};
+    case C1: return {A1, D1};
+    case G8: return {H8, F8};
+    default: return {A8, D8};
+    }
+}
+
+template <int Side> inline void ToggleCastleRook(int kingTo) {
+    using S = TSideBoards<Side>;
+    TCastleRook rook = CastleRook(kingTo);
+    Bitboard mask = SetMask[rook.From] | SetMask[rook.To];
+    S::Rooks() ^= mask;
+    S::RooksQueens() ^= mask;
+    S::Own() ^= mask;
+    ToggleOccupancy(mask, SetMaskR90[rook.From] | SetMaskR90[rook.To],
+                    SetMaskA8H1[rook.From] | SetMaskA8H1[rook.To],
+                    SetMaskA1H8[rook.From] | SetMaskA1H8[rook.To]);
+}
+
+template <int Side> bool MakeMoveT(uint32_t move, int ply) {
+    using S = TSideBoards<Side>;
+    using E = TSideBoards<1 - Side>;
+    constexpr int Them = 1 - Side;
+    constexpr int Sign = Side == White ? 1 : -1;
+    constexpr int Forward = Side == White ? 8 : -8;
+
+    NodeCount++;
+    ClockCountdown--;
+    const TTree& parent = Tree[ply];
+    TTree& child = Tree[ply + 1];
+    Fifty[ply + 1] = Fifty[ply] + 1;
+
+    const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
+    uint64_t key = parent.Key;
+    uint32_t pawnKey = parent.PawnKey;
+    if (parent.EpSquare) key ^= PieceKeys[12][parent.EpSquare];
+    child.EpSquare = 0;
+    child.WhiteKingSquare = parent.WhiteKingSquare;
+    child.BlackKingSquare = parent.BlackKingSquare;
+    // Rights also go when a move lands on a corner: the rook that stood there was captured.
+    child.Castling = parent.Castling & CastleMask[from] & CastleMask[to];
+    int material = parent.Material;
+    int units[2] = {parent.WhitePieceUnits, parent.BlackPieceUnits};
+
+    const Bitboard fromTo = SetMask[from] | SetMask[to];
+    S::Own() ^= fromTo;
+    ToggleOccupancy(fromTo, SetMaskR90[from] | SetMaskR90[to], SetMaskA8H1[from] | SetMaskA8H1[to],
+                    SetMaskA1H8[from] | SetMaskA1H8[to]);
+
+    bool captureDone = false;
+    if (piece == Pawn) {
+        Fifty[ply + 1] = 0;
+        S::Pawns() ^= SetMask[from];
+        key ^= PieceKeys[KeyRow(Pawn, Side)][from];
+        pawnKey ^= S::PawnKeys()[from];
+        if (move & EnPassantFlag) {
+            const int victim = to - Forward;
+            E::Pawns() ^= SetMask[victim];
+            E::Own() ^= SetMask[victim];
+            ToggleSquare(victim);
+            key ^= PieceKeys[KeyRow(Pawn, Them)][victim];
+            pawnKey ^= E::PawnKeys()[victim];
+            material += Sign * 100;
+            captureDone = true;
+        }
+        if (move & PromotionFlag) {
+            const int kind = MovePromotion(move);
+            TogglePiece<Side>(kind, SetMask[to]);
+            key ^= PieceKeys[KeyRow(kind, Side)][to];
+            units[Side] += PieceUnitValues[kind];
+            material += Sign * (PieceValues[kind] - 100);
+        } else {
+            S::Pawns() ^= SetMask[to];
+            key ^= PieceKeys[KeyRow(Pawn, Side)][to];
+            pawnKey ^= S::PawnKeys()[to];
+        }
+        if (to - from == 2 * Forward) {
+            child.EpSquare = to - Forward;
+            key ^= PieceKeys[12][to - Forward];
+        }
+    } else {
+        TogglePiece<Side>(piece, fromTo);
+        key ^= PieceKeys[KeyRow(piece, Side)][from] ^ PieceKeys[KeyRow(piece, Side)][to];
+        if (piece == King) {
+            (Side == White ? child.WhiteKingSquare : child.BlackKingSquare) = to;
+            if (move & CastleFlag) {
+                ToggleCastleRook<Side>(to);
+                TCastleRook rook = CastleRook(to);
+                key ^= PieceKeys[KeyRow(Rook, Side)][rook.From] ^
+                       PieceKeys[KeyRow(Rook, Side)][rook.To];
+            }
+        }
+    }
+
+    if ((move & CaptureFlag) && !captureDone) {
+        Fifty[ply + 1] = 0;
+        E::Own() ^= SetMask[to];
+        ToggleSquare(to); // the from-to toggle above cleared it
+        int captured = MoveCaptured(move);
+        if (captured < Pawn || captured > Queen) captured = Queen;
+        TogglePiece<Them>(captured, SetMask[to]);
+        key ^= PieceKeys[KeyRow(captured, Them)][to];
+        if (captured == Pawn) pawnKey ^= E::PawnKeys()[to];
+        units[Them] -= PieceUnitValues[captured];
+        material += Sign * PieceValues[captured];
+    }
+
+    const bool legal = Side == White ? !AttackedByBlack(child.WhiteKingSquare)
+                                     : !AttackedByWhite(child.BlackKingSquare);
+    child.Material = material;
+    child.WhitePieceUnits = units[White];
+    child.BlackPieceUnits = units[Black];
+    child.PawnKey = pawnKey;
+    child.Key = key ^ SideKey;
+    return legal;
+}
+
+template <int Side> void UnmakeMoveT(uint32_t move) {
+    using S = TSideBoards<Side>;
+    using E = TSideBoards<1 - Side>;
+    constexpr int Forward = Side == White ? 8 : -8;
+
+    const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
+    const Bitboard fromTo = SetMask[from] | SetMask[to];
+    S::Own() ^= fromTo;
+    ToggleOccupancy(fromTo, SetMaskR90[from] | SetMaskR90[to], SetMaskA8H1[from] | SetMaskA8H1[to],
+                    SetMaskA1H8[from] | SetMaskA1H8[to]);
+
+    if (piece == Pawn) {
+        S::Pawns() ^= SetMask[from];
+        if (move & PromotionFlag) TogglePiece<Side>(MovePromotion(move), SetMask[to]);
+        else S::Pawns() ^= SetMask[to];
+        if (move & EnPassantFlag) {
+            const int victim = to - Forward;
+            E::Pawns() ^= SetMask[victim];
+            E::Own() ^= SetMask[victim];
+            ToggleSquare(victim);
+            return;
+        }
+    } else {
+        TogglePiece<Side>(piece, fromTo);
+        if (move & CastleFlag) ToggleCastleRook<Side>(to);
+    }
+
+    if (move & CaptureFlag) {
+        E::Own() ^= SetMask[to];
+        ToggleSquare(to);
+        int captured = MoveCaptured(move);
+        if (captured < Pawn || captured > Queen) captured = Queen;
+        TogglePiece<1 - Side>(captured, SetMask[to]);
+    }
+}
+
+} // namespace
+
+bool MakeMove(int side, uint32_t move, int ply) {
+    return side == White ? MakeMoveT<White>(move, ply) : MakeMoveT<Black>(move, ply);
+}
+
+void UnmakeMove(int side, uint32_t move, int /*ply*/) {
+    if (side == White) UnmakeMoveT<White>(move);
+    else UnmakeMoveT<Black>(move);
+}
+
+void MakeNullMove(int ply) {
+    NodeCount++;
+    ClockCountdown--;
+    Tree[ply + 1] = Tree[ply];
+    Tree[ply + 1].EpSquare = 0;
+    Tree[ply + 1].Key = Tree[ply].Key ^ SideKey;
+    if (Tree[ply].EpSquare) Tree[ply + 1].Key ^= PieceKeys[12][Tree[ply].EpSquare];
+    Fifty[ply + 1] = Fifty[ply] + 1;
+}
+
+void CommitGameMove(uint32_t move) {
+    MakeMove(SideToMove, move, 1);
+    Tree[1] = Tree[2];
+    Fifty[1] = Fifty[2];
+    RecordKey(Fifty[1] + 1, Tree[1].Key);
+    SideToMove ^= 1;
+}

@@ -1,0 +1,94 @@
+// Move generation and move making: attack queries, the pseudo-legal generators, check
+// evasions and the pin test, make and unmake, and perft.
+#pragma once
+
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/position.h"
+#include "board/tables.h"
+
+// Sliding attacks of a piece on `s` over the current occupancy; the first blocker of either
+// colour is included.
+inline Bitboard RankAttacks(int s) { return RankAttackTable[s][(Occupied >> (s & 56)) & 255]; }
+inline Bitboard FileAttacks(int s) {
+    return FileAttackTable[s][(OccupiedR90 >> ((s & 7) << 3)) & 255];
+}
+inline Bitboard A8H1Attacks(int s) {
+    return A8H1AttackTable[s][(OccupiedA8H1 >> A8H1Shift[s]) & A8H1Mask[s]];
+}
+inline Bitboard A1H8Attacks(int s) {
+    return A1H8AttackTable[s][(OccupiedA1H8 >> A1H8Shift[s]) & A1H8Mask[s]];
+}
+inline Bitboard RookAttacks(int s) { return RankAttacks(s) | FileAttacks(s); }
+inline Bitboard BishopAttacks(int s) { return A8H1Attacks(s) | A1H8Attacks(s); }
+
+// All pieces of both colours that attack `s`.
+inline Bitboard AttacksTo(int s) {
+    return (BlackPawns & WhitePawnAttacks[s]) | (WhitePawns & BlackPawnAttacks[s]) |
+           ((WhiteKnights | BlackKnights) & KnightAttacks[s]) |
+           (BishopAttacks(s) & (WhiteBishopsQueens | BlackBishopsQueens)) |
+           (RookAttacks(s) & (WhiteRooksQueens | BlackRooksQueens)) |
+           ((WhiteKing | BlackKing) & KingAttacks[s]);
+}
+
+// Sliders first, and only when an empty-board ray could reach: the cheap tests decide most.
+inline bool AttackedByWhite(int s) {
+    if ((BishopRays[s] & WhiteBishopsQueens) && (BishopAttacks(s) & WhiteBishopsQueens))
+        return true;
+    if ((RookRays[s] & WhiteRooksQueens) && (RookAttacks(s) & WhiteRooksQueens)) return true;
+    return (BlackPawnAttacks[s] & WhitePawns) || (KnightAttacks[s] & WhiteKnights) ||
+           (KingAttacks[s] & WhiteKing);
+}
+
+inline bool AttackedByBlack(int s) {
+    if ((BishopRays[s] & BlackBishopsQueens) && (BishopAttacks(s) & BlackBishopsQueens))
+        return true;
+    if ((RookRays[s] & BlackRooksQueens) && (RookAttacks(s) & BlackRooksQueens)) return true;
+    return (WhitePawnAttacks[s] & BlackPawns) || (KnightAttacks[s] & BlackKnights) ||
+           (KingAttacks[s] & BlackKing);
+}
+
+// Whether `side` attacks `s`: asked after a move, it tells whether the move gives check.
+inline bool IsAttacked(int side, int s) { return side ? AttackedByBlack(s) : AttackedByWhite(s); }
+
+// Appends moves to one ply block, never past its end; Count may start at an offset.
+struct TMoveWriter {
+    uint32_t* List;
+    int Count = 0;
+    void Add(uint32_t move) {
+        if (Count < MaxListMoves) List[++Count] = move;
+    }
+    void Finish() { List[0] = uint32_t(Count); }
+};
+
+// Pseudo-legal generators; each fills the block of `ply` of its list, count in entry 0.
+void GenerateAll(int side, int ply);
+void GenerateQuiet(int side, int ply);
+void GenerateCaptures(int side, int ply, const Bitboard& targetsForBlack,
+                      const Bitboard& targetsForWhite);
+void GenerateEvasions(int side, int ply);
+
+// `s` stands on a line between the king of `kingSide` on `kingSquare` and an enemy slider
+// moving along that line, with nothing else in between.
+bool IsPinned(int kingSide, int kingSquare, int s);
+
+// Castling rights kept by a move touching each square.
+extern const int32_t CastleMask[64];
+
+// Counted by every make and null move; the search reads and reloads them.
+extern uint32_t NodeCount;
+extern int32_t ClockCountdown;
+
+// Plays `move` for `side` at `ply`, writing Tree[ply + 1]; true when the mover's king is safe.
+// Every call is followed by UnmakeMove, legal or not.
+bool MakeMove(int side, uint32_t move, int ply);
+void UnmakeMove(int side, uint32_t move, int ply);
+void MakeNullMove(int ply);
+
+// Makes a move at ply 1 and commits it as the new game position (Tree[2] becomes Tree[1]).
+void CommitGameMove(uint32_t move);
+
+extern uint64_t PerftNodes;
+void Perft(int side, int remaining, int ply);
+void PerftCommand(int side, int depth);

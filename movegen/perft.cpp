@@ -1,0 +1,35 @@
+// Perft: counts the legal move sequences of a given length, making and unmaking every leaf.
+#include <cstdio>
+
+#include "movegen/movegen.h"
+
+uint64_t PerftNodes;
+
+void Perft(int side, int remaining, int ply) {
+    GenerateAll(side, ply);
+    const uint32_t* list = MoveList[ply];
+    const int n = int(list[0]);
+    for (int i = 1; i <= n; i++) {
+        uint32_t move = list[i];
+        if (MakeMove(side, move, ply)) {
+            if (remaining == 1) PerftNodes++;
+            else Perft(1 - side, remaining - 1, ply + 1);
+        }
+        UnmakeMove(side, move, ply);
+    }
+}
+
+void PerftCommand(int side, int depth) {
+    PerftNodes = 0;
+    double t0 = WallClockDays();
+    Perft(side, depth, 1);
+    double d = WallClockDays() - t0;
+    long long centiseconds = (long long)(d * 8640000);
+    double seconds = centiseconds / 100.0;
+    double knps = 0;
+    if (seconds != 0) knps = double(PerftNodes) / double((long long)(d * 86400000));
+    char line[128];
+    std::snprintf(line, sizeof line, "Depth-%d  %llu nodes%9.2f seconds %9.1f knps", depth,
+                  (unsigned long long)PerftNodes, seconds, knps);
+    SendLine(line);
+}
