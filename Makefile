@@ -22,7 +22,7 @@ sanitize:
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./tests/bench/perft-bench.sh
+	./tests/bench/perft-bench.py build/vexil
 
 clean:
 	rm -rf build build-sanitize

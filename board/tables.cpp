@@ -3,11 +3,13 @@
 #include "board/tables.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 Bitboard SetMask[64], ClearMask[64];
 Bitboard SetMaskR90[64], ClearMaskR90[64];
 Bitboard SetMaskA1H8[64], ClearMaskA1H8[64];
 Bitboard SetMaskA8H1[64], ClearMaskA8H1[64];
+TOccupancyBits OccupancyBits[64];
 Bitboard WhiteKingSidePath, WhiteQueenSidePath, BlackKingSidePath, BlackQueenSidePath;
 
 int32_t FileOf[64], RankOf[64], FileNumber[64], RankNumber[64];
@@ -35,6 +37,12 @@ int32_t TriangleIndex[64];
 int32_t KingPairIndex[64][64];
 int32_t SymKingPairIndex[10][64];
 Bitboard LowerHalfMask;
+
+Bitboard WhiteTrappedRookSet[64], BlackTrappedRookSet[64];
+Bitboard WhiteFianchettoPawnsKingSide, WhiteFianchettoPawnsQueenSide;
+Bitboard WhiteFianchettoBishopsKingSide, WhiteFianchettoBishopsQueenSide;
+Bitboard BlackFianchettoPawnsKingSide, BlackFianchettoPawnsQueenSide;
+Bitboard BlackFianchettoBishopsKingSide, BlackFianchettoBishopsQueenSide;
 
 Bitboard AdjacentFiles[64], AdjacentNorth[64], AdjacentSouth[64];
 Bitboard FileNorth[64], FileSouth[64];
@@ -92,7 +100,8 @@ TLine A8H1Line(int s) {
     int f = File(s), t = File(s) + Rank(s);
     int startFile = t <= 7 ? 0 : t - 7;
     TLine line{{}, 8 - std::abs(t - 7), f - startFile};
-    for (int j = 0; j < line.Length; j++) line.Squares[j] = Square(startFile + j, t - startFile - j);
+    for (int j = 0; j < line.Length; j++)
+        line.Squares[j] = Square(startFile + j, t - startFile - j);
     return line;
 }
 
@@ -151,10 +160,14 @@ void BuildLineTables() {
             Distance[a][b] = std::abs(df) > std::abs(dr) ? std::abs(df) : std::abs(dr);
             int direction = 0;
             if (a != b) {
-                if (df == 0) direction = dr > 0 ? 1 : -1;
-                else if (dr == 0) direction = df > 0 ? 10 : -10;
-                else if (df == dr) direction = df > 0 ? 11 : -11;
-                else if (df == -dr) direction = df > 0 ? 9 : -9;
+                if (df == 0)
+                    direction = dr > 0 ? 1 : -1;
+                else if (dr == 0)
+                    direction = df > 0 ? 10 : -10;
+                else if (df == dr)
+                    direction = df > 0 ? 11 : -11;
+                else if (df == -dr)
+                    direction = df > 0 ? 9 : -9;
             }
             Direction[a][b] = direction;
             Bitboard between = 0;
@@ -194,6 +207,34 @@ void BuildKingPairTables() {
     }
 }
 
+Bitboard SquareSet(std::initializer_list<int> squares) {
+    Bitboard set = 0;
+    for (int s : squares) set |= Bit(s);
+    return set;
+}
+
+// The fixed square sets only the evaluation reads: where a rook is shut in by its own king,
+// and the pawns and bishop squares of a fianchetto.
+void BuildEvalSquareSets() {
+    for (int s = 0; s < 64; s++) WhiteTrappedRookSet[s] = BlackTrappedRookSet[s] = 0;
+    WhiteTrappedRookSet[B1] = SquareSet({A1, A2, B2});
+    WhiteTrappedRookSet[C1] = SquareSet({A1, B1, A2, B2});
+    WhiteTrappedRookSet[F1] = SquareSet({G1, H1, G2, H2});
+    WhiteTrappedRookSet[G1] = SquareSet({H1, H2});
+    BlackTrappedRookSet[B8] = SquareSet({A8, A7, B7});
+    BlackTrappedRookSet[C8] = SquareSet({A8, B8, A7, B7});
+    BlackTrappedRookSet[F8] = SquareSet({G8, H8, G7, H7});
+    BlackTrappedRookSet[G8] = SquareSet({H8, H7});
+    WhiteFianchettoPawnsKingSide = SquareSet({F2, H2, G3});
+    WhiteFianchettoPawnsQueenSide = SquareSet({A2, C2, B3});
+    WhiteFianchettoBishopsKingSide = SquareSet({F1, H1, G2, F3, H3});
+    WhiteFianchettoBishopsQueenSide = SquareSet({A1, C1, B2, A3, C3});
+    BlackFianchettoPawnsKingSide = SquareSet({F7, H7, G6});
+    BlackFianchettoPawnsQueenSide = SquareSet({A7, C7, B6});
+    BlackFianchettoBishopsKingSide = SquareSet({F8, H8, G7, F6, H6});
+    BlackFianchettoBishopsQueenSide = SquareSet({A8, C8, B7, A6, C6});
+}
+
 } // namespace
 
 void InitBasicMasks() {
@@ -206,6 +247,7 @@ void InitBasicMasks() {
         ClearMaskR90[s] = ~SetMaskR90[s];
         ClearMaskA1H8[s] = ~SetMaskA1H8[s];
         ClearMaskA8H1[s] = ~SetMaskA8H1[s];
+        OccupancyBits[s] = {SetMask[s], SetMaskR90[s], SetMaskA8H1[s], SetMaskA1H8[s]};
     }
     WhiteKingSidePath = Bit(F1) | Bit(G1);
     WhiteQueenSidePath = Bit(B1) | Bit(C1) | Bit(D1);
@@ -267,6 +309,7 @@ void InitAttackTables() {
     Ranks2And7 = RankMask[1] | RankMask[6];
 
     BuildKingPairTables();
+    BuildEvalSquareSets();
 }
 
 void InitPawnMasks() {

@@ -11,6 +11,11 @@ extern Bitboard SetMask[64], ClearMask[64];
 extern Bitboard SetMaskR90[64], ClearMaskR90[64];
 extern Bitboard SetMaskA1H8[64], ClearMaskA1H8[64];
 extern Bitboard SetMaskA8H1[64], ClearMaskA8H1[64];
+// The four occupancy bits of each square side by side, since make and unmake touch all four.
+struct TOccupancyBits {
+    Bitboard Normal, R90, A8H1, A1H8;
+};
+extern TOccupancyBits OccupancyBits[64];
 extern Bitboard WhiteKingSidePath, WhiteQueenSidePath, BlackKingSidePath, BlackQueenSidePath;
 
 // Attack and geometry tables (InitAttackTables).
@@ -51,6 +56,14 @@ extern Bitboard LowerHalfMask;
 extern Bitboard AdjacentFiles[64], AdjacentNorth[64], AdjacentSouth[64];
 extern Bitboard FileNorth[64], FileSouth[64];
 extern Bitboard WhitePassedSpan[64], BlackPassedSpan[64];
+
+// Evaluation-only square sets (InitAttackTables). Trapped-rook sets are indexed by the own
+// king's square and empty except for b1, c1, f1, g1 (White) and b8, c8, f8, g8 (Black).
+extern Bitboard WhiteTrappedRookSet[64], BlackTrappedRookSet[64];
+extern Bitboard WhiteFianchettoPawnsKingSide, WhiteFianchettoPawnsQueenSide;
+extern Bitboard WhiteFianchettoBishopsKingSide, WhiteFianchettoBishopsQueenSide;
+extern Bitboard BlackFianchettoPawnsKingSide, BlackFianchettoPawnsQueenSide;
+extern Bitboard BlackFianchettoBishopsKingSide, BlackFianchettoBishopsQueenSide;
 
 void InitBasicMasks();
 void InitAttackTables();

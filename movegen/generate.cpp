@@ -10,7 +10,7 @@ enum TGenMode { GenAll, GenCaptures, GenQuiet };
 // Kind of the enemy piece on an occupied square.
 template <int Side> inline int EnemyKindAt(int square) {
     using E = TSideBoards<1 - Side>;
-    Bitboard bit = SetMask[square];
+    Bitboard bit = Bit(square);
     if (E::Pawns() & bit) return Pawn;
     if (E::Knights() & bit) return Knight;
     if (E::Bishops() & bit) return Bishop;
@@ -25,7 +25,7 @@ inline void AddPieceMoves(TMoveWriter& out, int from, int piece, Bitboard target
     for (; targets; targets &= targets - 1) {
         int to = FirstBit(targets);
         uint32_t move = MakeMoveWord(from, to, piece);
-        if (enemy & SetMask[to]) move |= CaptureFlag | uint32_t(EnemyKindAt<Side>(to)) << 20;
+        if (enemy & Bit(to)) move |= CaptureFlag | uint32_t(EnemyKindAt<Side>(to)) << 20;
         out.Add(move);
     }
 }
@@ -77,7 +77,7 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
     for (Bitboard set = pushes; set; set &= set - 1) {
         int to = FirstBit(set);
         uint32_t move = MakeMoveWord(to - forward, to, Pawn);
-        if (SetMask[to] & lastRank) AddPromotions(out, move, Mode);
+        if (Bit(to) & lastRank) AddPromotions(out, move, Mode);
         else if (Mode != GenCaptures) out.Add(move);
     }
     if (Mode != GenCaptures) {
@@ -90,7 +90,7 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
 
     Bitboard captureTargets = Mode == GenCaptures ? pieceTargets : S::Enemy();
     if (Mode == GenQuiet) captureTargets &= lastRank;
-    else if (node.EpSquare) captureTargets |= SetMask[node.EpSquare];
+    else if (node.EpSquare) captureTargets |= Bit(node.EpSquare);
     // Origin offsets of the two passes: White +7 then +9, Black -9 then -7.
     constexpr int firstStep = Side == White ? 7 : 9, secondStep = Side == White ? 9 : 7;
     Bitboard passes[2] = {Shift<Side>(pawns & NotFileA, firstStep) & captureTargets,
@@ -101,12 +101,12 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
             int to = FirstBit(set);
             int from = Side == White ? to - step : to + step;
             uint32_t move = MakeMoveWord(from, to, Pawn) | CaptureFlag;
-            if (!(Occupied & SetMask[to])) {
+            if (!(Occupied & Bit(to))) {
                 out.Add(move | EnPassantFlag | uint32_t(Pawn) << 20);
                 continue;
             }
             move |= uint32_t(EnemyKindAt<Side>(to)) << 20;
-            if (SetMask[to] & lastRank) AddPromotions(out, move, Mode);
+            if (Bit(to) & lastRank) AddPromotions(out, move, Mode);
             else out.Add(move);
         }
     }
@@ -114,17 +114,17 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
     if (Mode != GenCaptures) {
         if (Side == White) {
             if ((node.Castling & WhiteKingSideRight) && !(Occupied & WhiteKingSidePath) &&
-                !AttackedByBlack(E1) && (WhiteRooks & SetMask[H1]) && !AttackedByBlack(F1))
+                !AttackedByBlack(E1) && (WhiteRooks & Bit(H1)) && !AttackedByBlack(F1))
                 out.Add(WhiteKingSideCastle);
             if ((node.Castling & WhiteQueenSideRight) && !(Occupied & WhiteQueenSidePath) &&
-                !AttackedByBlack(E1) && (WhiteRooks & SetMask[A1]) && !AttackedByBlack(D1))
+                !AttackedByBlack(E1) && (WhiteRooks & Bit(A1)) && !AttackedByBlack(D1))
                 out.Add(WhiteQueenSideCastle);
         } else {
             if ((node.Castling & BlackKingSideRight) && !(Occupied & BlackKingSidePath) &&
-                !AttackedByWhite(E8) && (BlackRooks & SetMask[H8]) && !AttackedByWhite(F8))
+                !AttackedByWhite(E8) && (BlackRooks & Bit(H8)) && !AttackedByWhite(F8))
                 out.Add(BlackKingSideCastle);
             if ((node.Castling & BlackQueenSideRight) && !(Occupied & BlackQueenSidePath) &&
-                !AttackedByWhite(E8) && (BlackRooks & SetMask[A8]) && !AttackedByWhite(D8))
+                !AttackedByWhite(E8) && (BlackRooks & Bit(A8)) && !AttackedByWhite(D8))
                 out.Add(BlackQueenSideCastle);
         }
     }

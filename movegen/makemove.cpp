@@ -25,15 +25,19 @@ namespace {
 constexpr int PieceValues[7] = {0, 100, 400, 400, 600, 1200, 0};
 constexpr int PieceUnitValues[7] = {0, 0, 3, 3, 5, 9, 0};
 
-inline void ToggleOccupancy(Bitboard mask, Bitboard r90, Bitboard a8h1, Bitboard a1h8) {
-    Occupied ^= mask;
-    OccupiedR90 ^= r90;
-    OccupiedA8H1 ^= a8h1;
-    OccupiedA1H8 ^= a1h8;
+inline void ToggleOccupancy(const TOccupancyBits& a, const TOccupancyBits& b) {
+    Occupied ^= a.Normal | b.Normal;
+    OccupiedR90 ^= a.R90 | b.R90;
+    OccupiedA8H1 ^= a.A8H1 | b.A8H1;
+    OccupiedA1H8 ^= a.A1H8 | b.A1H8;
 }
 
 inline void ToggleSquare(int square) {
-    ToggleOccupancy(SetMask[square], SetMaskR90[square], SetMaskA8H1[square], SetMaskA1H8[square]);
+    const TOccupancyBits& bits = OccupancyBits[square];
+    Occupied ^= bits.Normal;
+    OccupiedR90 ^= bits.R90;
+    OccupiedA8H1 ^= bits.A8H1;
+    OccupiedA1H8 ^= bits.A1H8;
 }
 
 // Puts a piece of `kind` on or off `square` in its board and its slider unions.
@@ -75,13 +79,11 @@ constexpr TCastleRook CastleRook(int kingTo) {
 template <int Side> inline void ToggleCastleRook(int kingTo) {
     using S = TSideBoards<Side>;
     TCastleRook rook = CastleRook(kingTo);
-    Bitboard mask = SetMask[rook.From] | SetMask[rook.To];
+    Bitboard mask = Bit(rook.From) | Bit(rook.To);
     S::Rooks() ^= mask;
     S::RooksQueens() ^= mask;
     S::Own() ^= mask;
-    ToggleOccupancy(mask, SetMaskR90[rook.From] | SetMaskR90[rook.To],
-                    SetMaskA8H1[rook.From] | SetMaskA8H1[rook.To],
-                    SetMaskA1H8[rook.From] | SetMaskA1H8[rook.To]);
+    ToggleOccupancy(OccupancyBits[rook.From], OccupancyBits[rook.To]);
 }
 
 template <int Side> bool MakeMoveT(uint32_t move, int ply) {
@@ -109,21 +111,20 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
     int material = parent.Material;
     int units[2] = {parent.WhitePieceUnits, parent.BlackPieceUnits};
 
-    const Bitboard fromTo = SetMask[from] | SetMask[to];
+    const Bitboard fromTo = Bit(from) | Bit(to);
     S::Own() ^= fromTo;
-    ToggleOccupancy(fromTo, SetMaskR90[from] | SetMaskR90[to], SetMaskA8H1[from] | SetMaskA8H1[to],
-                    SetMaskA1H8[from] | SetMaskA1H8[to]);
+    ToggleOccupancy(OccupancyBits[from], OccupancyBits[to]);
 
     bool captureDone = false;
     if (piece == Pawn) {
         Fifty[ply + 1] = 0;
-        S::Pawns() ^= SetMask[from];
+        S::Pawns() ^= Bit(from);
         key ^= PieceKeys[KeyRow(Pawn, Side)][from];
         pawnKey ^= S::PawnKeys()[from];
         if (move & EnPassantFlag) {
             const int victim = to - Forward;
-            E::Pawns() ^= SetMask[victim];
-            E::Own() ^= SetMask[victim];
+            E::Pawns() ^= Bit(victim);
+            E::Own() ^= Bit(victim);
             ToggleSquare(victim);
             key ^= PieceKeys[KeyRow(Pawn, Them)][victim];
             pawnKey ^= E::PawnKeys()[victim];
@@ -132,12 +133,12 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
         }
         if (move & PromotionFlag) {
             const int kind = MovePromotion(move);
-            TogglePiece<Side>(kind, SetMask[to]);
+            TogglePiece<Side>(kind, Bit(to));
             key ^= PieceKeys[KeyRow(kind, Side)][to];
             units[Side] += PieceUnitValues[kind];
             material += Sign * (PieceValues[kind] - 100);
         } else {
-            S::Pawns() ^= SetMask[to];
+            S::Pawns() ^= Bit(to);
             key ^= PieceKeys[KeyRow(Pawn, Side)][to];
             pawnKey ^= S::PawnKeys()[to];
         }
@@ -161,11 +162,11 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
 
     if ((move & CaptureFlag) && !captureDone) {
         Fifty[ply + 1] = 0;
-        E::Own() ^= SetMask[to];
+        E::Own() ^= Bit(to);
         ToggleSquare(to); // the from-to toggle above cleared it
         int captured = MoveCaptured(move);
         if (captured < Pawn || captured > Queen) captured = Queen;
-        TogglePiece<Them>(captured, SetMask[to]);
+        TogglePiece<Them>(captured, Bit(to));
         key ^= PieceKeys[KeyRow(captured, Them)][to];
         if (captured == Pawn) pawnKey ^= E::PawnKeys()[to];
         units[Them] -= PieceUnitValues[captured];
@@ -188,19 +189,18 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
     constexpr int Forward = Side == White ? 8 : -8;
 
     const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
-    const Bitboard fromTo = SetMask[from] | SetMask[to];
+    const Bitboard fromTo = Bit(from) | Bit(to);
     S::Own() ^= fromTo;
-    ToggleOccupancy(fromTo, SetMaskR90[from] | SetMaskR90[to], SetMaskA8H1[from] | SetMaskA8H1[to],
-                    SetMaskA1H8[from] | SetMaskA1H8[to]);
+    ToggleOccupancy(OccupancyBits[from], OccupancyBits[to]);
 
     if (piece == Pawn) {
-        S::Pawns() ^= SetMask[from];
-        if (move & PromotionFlag) TogglePiece<Side>(MovePromotion(move), SetMask[to]);
-        else S::Pawns() ^= SetMask[to];
+        S::Pawns() ^= Bit(from);
+        if (move & PromotionFlag) TogglePiece<Side>(MovePromotion(move), Bit(to));
+        else S::Pawns() ^= Bit(to);
         if (move & EnPassantFlag) {
             const int victim = to - Forward;
-            E::Pawns() ^= SetMask[victim];
-            E::Own() ^= SetMask[victim];
+            E::Pawns() ^= Bit(victim);
+            E::Own() ^= Bit(victim);
             ToggleSquare(victim);
             return;
         }
@@ -210,11 +210,11 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
     }
 
     if (move & CaptureFlag) {
-        E::Own() ^= SetMask[to];
+        E::Own() ^= Bit(to);
         ToggleSquare(to);
         int captured = MoveCaptured(move);
         if (captured < Pawn || captured > Queen) captured = Queen;
-        TogglePiece<1 - Side>(captured, SetMask[to]);
+        TogglePiece<1 - Side>(captured, Bit(to));
     }
 }
 

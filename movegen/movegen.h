@@ -92,3 +92,19 @@ void CommitGameMove(uint32_t move);
 extern uint64_t PerftNodes;
 void Perft(int side, int remaining, int ply);
 void PerftCommand(int side, int depth);
+
+// Static exchange evaluation.
+// Material value by signed piece code -6..6 (both colours alike, king 32700, index 0 gives 0).
+inline constexpr int32_t PieceValueTable[13] = {32700, 1200, 600, 400, 400, 100, 0,
+                                                100,   400,  400, 600, 1200, 32700};
+inline constexpr const int32_t* PieceValue = PieceValueTable + 6;
+
+// Material the mover of `move` keeps once every profitable recapture on its destination is
+// played out, without changing the position; negative when the moved piece is lost for less.
+int StaticExchange(int side, uint32_t move);
+
+// Likely checking moves for the quiescence search, written from entry start + 1 of
+// ForcingList[ply]; each is marked in ForcingScores: -100 for a move of a piece that may
+// uncover a check, 0 for a direct check. The target sets are the capture pass's of the node.
+void GenerateChecks(int side, int ply, int start, const Bitboard& targetsForWhite,
+                    const Bitboard& targetsForBlack);
