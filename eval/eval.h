@@ -1,0 +1,36 @@
+// The static evaluation of the global position and the pawn hash table that caches its pawn
+// terms. Everything is seen from White internally; Evaluate turns it to the side to move.
+#pragma once
+
+#include <cstdint>
+
+// Pawn hash entry, 16 bytes; key 0 marks an entry never written (or cleared).
+struct TPawn {
+    uint32_t Key;
+    int32_t Mg;
+    int32_t Info; // bits 0-7 White passed files, 8-15 Black passed files, 16-23 centre type
+    int32_t Eg;
+};
+
+constexpr int32_t DefaultPawnHashEntries = 262144;
+
+// The table has PawnHashEntries + 1 slots; probes use key AND PawnHashMask. The front end
+// sizes it at start-up; an evaluation that finds none allocates the default size first.
+extern TPawn* PawnHash;
+extern int32_t PawnHashEntries;
+extern uint32_t PawnHashMask;
+
+// Re-creates the table empty with entries + 1 slots (entries a power of two; below 1 counts
+// as 1). Without memory for that many, the largest half, quarter, ... that fits is taken.
+void AllocatePawnHash(int32_t entries);
+// New game: key and info of every entry to 0; the values stay as they were.
+void ClearPawnHash();
+
+// Evaluation state, rewritten by every call (White's point of view).
+extern int32_t EvalMg, EvalEg;
+extern int32_t ScaleWhite, ScaleBlack;
+extern int32_t EvalWhiteKing, EvalBlackKing;
+
+// Static score from the side to move's point of view. `ply` gives material, kings and
+// castling; `pawnPly` the pawn key; alpha and beta only enable the lazy exit.
+int Evaluate(int side, int ply, int alpha, int pawnPly, int beta);

@@ -1,0 +1,141 @@
+// King terms: the endgame king tables, the king zones, the pawn shelter and storm in front
+// of a king, rooks shut in by their own king, and back-rank weakness.
+#include <algorithm>
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "eval/evaltables.h"
+#include "eval/evalterms.h"
+
+namespace {
+
+constexpr int NoShelterPawn = 40;
+constexpr int TrappedRookPenalty = 65;
+constexpr int BackRankBonus = 8;
+
+bool Has(Bitboard set, int square) { return set & Bit(square); }
+
+// Shelter cost of the king's file and its neighbours, counting the king's file twice.
+int ShelterAround(int colour, int f) {
+    int cost = 2 * ShelterFile(colour, f);
+    if (f > 1) cost += ShelterFile(colour, f - 1);
+    if (f < 8) cost += ShelterFile(colour, f + 1);
+    return cost;
+}
+
+} // namespace
+
+int ShelterFile(int colour, int f) {
+    if (f < 1 || f > 8) return 0;
+    const Bitboard file = FileMask[f - 1];
+    if (colour == White) {
+        const Bitboard own = WhitePawns & file, enemy = BlackPawns & file;
+        int cost = NoShelterPawn;
+        if (own) {
+            int pawn = FirstBit(own);
+            if (RankOf[pawn] >= RankOf[EvalWhiteKing]) cost = PawnShelter[RankNumber[pawn]];
+        }
+        if (enemy) cost += PawnStorm[9 - RankNumber[FirstBit(enemy)]];
+        return cost;
+    }
+    const Bitboard own = BlackPawns & file, enemy = WhitePawns & file;
+    int cost = NoShelterPawn;
+    if (own) {
+        int pawn = LastBit(own);
+        if (RankOf[pawn] <= RankOf[EvalBlackKing]) cost = PawnShelter[9 - RankNumber[pawn]];
+    }
+    if (enemy) cost += PawnStorm[RankNumber[LastBit(enemy)]];
+    return cost;
+}
+
+void WhiteKingShelter(int ply) {
+    const int king = EvalWhiteKing;
+    const int base = KingMgPst[king];
+    const Bitboard p = WhitePawns;
+    bool intact = false;
+    if (king == G1 || king == H1)
+        intact = (Has(p, G2) && (Has(p, H2) || Has(p, H3))) ||
+                 ((p & WhiteFianchettoPawnsKingSide) == WhiteFianchettoPawnsKingSide &&
+                  (WhiteBishops & WhiteFianchettoBishopsKingSide));
+    else if (king == A1 || king == B1)
+        intact = (Has(p, B2) && (Has(p, A2) || Has(p, A3))) ||
+                 ((p & WhiteFianchettoPawnsQueenSide) == WhiteFianchettoPawnsQueenSide &&
+                  (WhiteBishops & WhiteFianchettoBishopsQueenSide));
+    if (intact) {
+        EvalMg += base;
+        return;
+    }
+    // The king may still castle into a better shelter: count half of the better of the two.
+    const int cur = -base + ShelterAround(White, FileNumber[king]);
+    int best = cur;
+    if (Tree[ply].Castling & WhiteKingSideRight) best = std::min(best, ShelterAround(White, 7));
+    if (Tree[ply].Castling & WhiteQueenSideRight) best = std::min(best, ShelterAround(White, 2));
+    EvalMg -= (cur + best) / 2;
+}
+
+void BlackKingShelter(int ply) {
+    const int king = EvalBlackKing;
+    const int base = KingMgPst[63 - king];
+    const Bitboard p = BlackPawns;
+    bool intact = false;
+    if (king == G8 || king == H8)
+        intact = (Has(p, G7) && (Has(p, H7) || Has(p, H6))) ||
+                 ((p & BlackFianchettoPawnsKingSide) == BlackFianchettoPawnsKingSide &&
+                  (BlackBishops & BlackFianchettoBishopsKingSide));
+    else if (king == A8 || king == B8)
+        intact = (Has(p, B7) && (Has(p, A7) || Has(p, A6))) ||
+                 ((p & BlackFianchettoPawnsQueenSide) == BlackFianchettoPawnsQueenSide &&
+                  (BlackBishops & BlackFianchettoBishopsQueenSide));
+    if (intact) {
+        EvalMg -= base;
+        return;
+    }
+    const int cur = -base + ShelterAround(Black, FileNumber[king]);
+    int best = cur;
+    if (Tree[ply].Castling & BlackKingSideRight) best = std::min(best, ShelterAround(Black, 7));
+    if (Tree[ply].Castling & BlackQueenSideRight) best = std::min(best, ShelterAround(Black, 2));
+    EvalMg += (cur + best) / 2;
+}
+
+void EvalKings(int ply) {
+    const TTree& node = Tree[ply];
+    const int whiteKing = EvalWhiteKing, blackKing = EvalBlackKing;
+
+    // Step 1. Without the enemy queen and enough pieces a king needs no shelter.
+    SkipWhiteKingSafety = !(BlackQueens && node.BlackPieceUnits > 12);
+    SkipBlackKingSafety = !(WhiteQueens && node.WhitePieceUnits > 12);
+
+    // Step 2. Endgame king tables: kings belong near the pawns.
+    const bool queenSidePawns = AllPawns & FilesABC, kingSidePawns = AllPawns & FilesFGH;
+    if (!queenSidePawns && kingSidePawns) {
+        EvalEg += KingEgKingside[whiteKing];
+        EvalEg -= KingEgQueenside[63 - blackKing];
+    } else if (queenSidePawns && !kingSidePawns) {
+        EvalEg += KingEgQueenside[whiteKing];
+        EvalEg -= KingEgKingside[63 - blackKing];
+    } else {
+        EvalEg += KingEgCentre[whiteKing];
+        EvalEg -= KingEgCentre[63 - blackKing];
+    }
+
+    // Steps 3-4. King zones and shelter.
+    WhiteKingZone = Bit(whiteKing) | KingAttacks[whiteKing];
+    BlackKingZone = Bit(blackKing) | KingAttacks[blackKing];
+    if (!SkipWhiteKingSafety) WhiteKingShelter(ply);
+    if (!SkipBlackKingSafety) BlackKingShelter(ply);
+
+    // Step 5. A rook boxed in by its own uncastled king.
+    if (WhiteRooks & WhiteTrappedRookSet[whiteKing]) EvalMg -= TrappedRookPenalty;
+    if (BlackRooks & BlackTrappedRookSet[blackKing]) EvalMg += TrappedRookPenalty;
+
+    // Step 6. Back rank: the king walled in by its own pawns while enemy heavy pieces exist.
+    if (WhiteRooksQueens && RankOf[blackKing] == 7) {
+        Bitboard front = KingAttacks[blackKing] & RankMask[6];
+        if ((front & BlackPawns) == front) EvalMg += BackRankBonus;
+    }
+    if (BlackRooksQueens && RankOf[whiteKing] == 0) {
+        Bitboard front = KingAttacks[whiteKing] & RankMask[1];
+        if ((front & WhitePawns) == front) EvalMg -= BackRankBonus;
+    }
+}

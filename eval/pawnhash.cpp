@@ -1,0 +1,27 @@
+// The pawn hash table: 16-byte entries keyed by the pawn key, always replaced on store.
+#include <cstdlib>
+
+#include "eval/eval.h"
+
+static_assert(sizeof(TPawn) == 16, "a pawn hash entry is 16 bytes");
+
+TPawn* PawnHash = nullptr;
+int32_t PawnHashEntries = 0;
+uint32_t PawnHashMask = 0;
+
+void AllocatePawnHash(int32_t entries) {
+    std::free(PawnHash);
+    PawnHash = nullptr;
+    if (entries < 1) entries = 1;
+    // Without memory for the size asked for, a smaller table still caches.
+    while (!(PawnHash = static_cast<TPawn*>(std::calloc(size_t(entries) + 1, sizeof(TPawn)))) &&
+           entries > 1)
+        entries /= 2;
+    PawnHashEntries = PawnHash ? entries : 0;
+    PawnHashMask = PawnHash ? uint32_t(entries - 1) : 0;
+}
+
+void ClearPawnHash() {
+    if (!PawnHash) return;
+    for (int32_t i = 0; i <= PawnHashEntries; i++) PawnHash[i].Key = 0, PawnHash[i].Info = 0;
+}

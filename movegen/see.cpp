@@ -1,0 +1,70 @@
+// Static exchange evaluation: the recapture sequence on one square, played out on bitboards.
+#include <algorithm>
+#include <cstdlib>
+
+#include "movegen/movegen.h"
+
+namespace {
+
+constexpr int MaxGains = 32;
+
+// Each side's pieces in the order they recapture: cheapest first, the king last.
+const Bitboard* const CapturerBoards[2][6] = {
+    {&WhitePawns, &WhiteKnights, &WhiteBishops, &WhiteRooks, &WhiteQueens, &WhiteKing},
+    {&BlackPawns, &BlackKnights, &BlackBishops, &BlackRooks, &BlackQueens, &BlackKing},
+};
+
+// Adds the slider standing directly behind `s` as seen from `to`, on the unchanged board.
+void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard diagonal) {
+    switch (Direction[to][s]) {
+    case 1: attackers |= FileAttacks(s) & RayNorth[s] & orthogonal; break;
+    case -1: attackers |= FileAttacks(s) & RaySouth[s] & orthogonal; break;
+    case 10: attackers |= RankAttacks(s) & RayEast[s] & orthogonal; break;
+    case -10: attackers |= RankAttacks(s) & RayWest[s] & orthogonal; break;
+    case 11: attackers |= A1H8Attacks(s) & RayNorthEast[s] & diagonal; break;
+    case -11: attackers |= A1H8Attacks(s) & RaySouthWest[s] & diagonal; break;
+    case 9: attackers |= A8H1Attacks(s) & RaySouthEast[s] & diagonal; break;
+    case -9: attackers |= A8H1Attacks(s) & RayNorthWest[s] & diagonal; break;
+    default: break;
+    }
+}
+
+bool SeesThroughItself(int kind) { return kind == Pawn || (kind >= Bishop && kind <= Queen); }
+
+} // namespace
+
+int StaticExchange(int side, uint32_t move) {
+    const int from = MoveFrom(move), to = MoveTo(move), promotion = MovePromotion(move);
+    const Bitboard orthogonal = WhiteRooksQueens | BlackRooksQueens;
+    const Bitboard diagonal = WhiteBishopsQueens | BlackBishopsQueens;
+
+    Bitboard attackers = AttacksTo(to) & ~Bit(from);
+    int gain[MaxGains];
+    gain[0] = PieceValue[PieceAt(to)] + PieceValue[promotion];
+    const int moverKind = std::abs(PieceAt(from));
+    int onSquare = promotion ? PieceValue[promotion] - 100 : PieceValue[moverKind];
+    if (SeesThroughItself(moverKind)) AddXray(attackers, to, from, orthogonal, diagonal);
+
+    int d = 0;
+    int next = side ^ 1;
+    // A board built from text may hold more men than a game can; the list bounds the sequence.
+    while (attackers && d < MaxGains - 1) {
+        int kind = 0;
+        Bitboard found = 0;
+        for (int k = 0; k < 6 && !found; k++) {
+            found = attackers & *CapturerBoards[next][k];
+            kind = k + 1;
+        }
+        if (!found) break;
+        const int square = FirstBit(found);
+        d++;
+        gain[d] = onSquare - gain[d - 1];
+        onSquare = PieceValue[kind];
+        attackers &= ~Bit(square);
+        if (SeesThroughItself(kind)) AddXray(attackers, to, square, orthogonal, diagonal);
+        next ^= 1;
+    }
+
+    for (int i = d - 1; i >= 0; i--) gain[i] = std::min(gain[i], -gain[i + 1]);
+    return gain[0];
+}

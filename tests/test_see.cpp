@@ -1,0 +1,58 @@
+// Static exchange evaluation: the recapture sequence on one square, x-rays included.
+#include <gtest/gtest.h>
+
+#include "movegen/movegen.h"
+#include "test_eval_support.h"
+
+TEST(StaticExchange, PieceValuesBothColours) {
+    EXPECT_EQ(PieceValue[0], 0);
+    for (int kind = Pawn; kind <= King; kind++) EXPECT_EQ(PieceValue[kind], PieceValue[-kind]);
+    EXPECT_EQ(PieceValue[Pawn], 100);
+    EXPECT_EQ(PieceValue[-Knight], 400);
+    EXPECT_EQ(PieceValue[Bishop], 400);
+    EXPECT_EQ(PieceValue[-Rook], 600);
+    EXPECT_EQ(PieceValue[Queen], 1200);
+    EXPECT_EQ(PieceValue[-King], 32700);
+}
+
+TEST(StaticExchange, Sequences) {
+    struct TCase {
+        const char* Fen;
+        int From, To, Piece, Promotion;
+        int Expected;
+    } cases[] = {
+        // A pawn takes an undefended knight.
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - -", E4, D5, Pawn, 0, 400},
+        // The queen takes a pawn that a pawn defends: 100 - 1200.
+        {"4k3/8/2p5/3p4/8/8/8/3QK3 w - -", D1, D5, Queen, 0, -1100},
+        // The rook on e1 joins behind the capturer: gains 600, 0, 600.
+        {"4r1k1/8/8/4r3/4R3/8/8/4R1K1 w - -", E4, E5, Rook, 0, 600},
+        // Quiet knight moves: onto a square a pawn attacks, and onto a free one.
+        {"4k3/8/8/8/4p3/8/8/4K1N1 w - -", G1, F3, Knight, 0, -400},
+        {"4k3/8/8/8/4p3/8/8/4K1N1 w - -", G1, H3, Knight, 0, 0},
+        // En passant gains nothing on the empty square, and loses the pawn when answered.
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", E5, D6, Pawn, 0, 0},
+        {"4k3/2p5/8/3pP3/8/8/8/4K3 w - d6", E5, D6, Pawn, 0, -100},
+        // Promotion on a square only a rook attacks: 1200, then 1100 - 1200 back.
+        {"7r/1P6/8/4k3/8/8/8/4K3 w - -", B7, B8, Pawn, Queen, 100},
+        // Kings recapture like any piece, and are worth 32700 when taken back.
+        {"8/8/8/3k4/3p4/8/8/3RK3 w - -", D1, D4, Rook, 0, -500},
+        {"3rk3/8/8/8/8/8/3p4/4K3 w - -", E1, D2, King, 0, -32600},
+        // Black's bishop takes with the queen behind it on the diagonal: the queen wins the
+        // rook's recapture back; without the queen the exchange is even.
+        {"q3k3/1b6/8/8/4N3/8/8/4RK2 b - -", B7, E4, Bishop, 0, 400},
+        {"4k3/1b6/8/8/4N3/8/8/4RK2 b - -", B7, E4, Bishop, 0, 0},
+        // The cheapest capturer goes first: the c-pawn takes back before the queen, so the
+        // rook's capture on d5 is answered by the queen (taking with the queen first: 100).
+        {"3rk3/8/5n2/3P4/2P5/8/8/3QK3 b - -", F6, D5, Knight, 0, -300},
+        // A pawn push with a rook behind it on the file, and without.
+        {"4k3/8/4p3/8/3P4/8/8/3RK3 w - -", D4, D5, Pawn, 0, 0},
+        {"4k3/8/4p3/8/3P4/8/8/4K3 w - -", D4, D5, Pawn, 0, -100},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(SetQuietly(c.Fen)) << c.Fen;
+        uint32_t move = MakeMoveWord(c.From, c.To, c.Piece) | uint32_t(c.Promotion) << 24;
+        EXPECT_EQ(StaticExchange(SideToMove, move), c.Expected)
+            << c.Fen << " " << charArray[c.From] << charArray[c.To];
+    }
+}
