@@ -1,0 +1,67 @@
+// The benchmark: fixed positions, each searched to a fixed depth from a fresh state. The total
+// node count is a signature of the search's behaviour; the speed is the figure to watch.
+#include <cstdio>
+#include <string>
+
+#include "egtb/egtb.h"
+#include "eval/eval.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/bench.h"
+#include "search/search.h"
+
+namespace {
+
+// The tables of the default configuration, whatever the configuration file says, so that the
+// signature does not depend on the working directory.
+constexpr int32_t BenchHashEntries = 131072;
+
+} // namespace
+
+void PrepareFreshSearch(std::string_view fen, int depth) {
+    NewGame();
+    ClearHash();
+    ResetSearchHistory();
+    SetPosition(fen);
+    HashAge = 1;
+    DepthLimited = true;
+    MaxDepth = depth;
+    TimeMode = 3;
+    TimeBudget = 1 << 30;
+    CheckInterval = 50000;
+    HalfTimeLeft = 0;
+    MayExtendTime = false;
+    TimeExtended = false;
+    EvalWhiteKing = Tree[1].WhiteKingSquare;
+    EvalBlackKing = Tree[1].BlackKingSquare;
+}
+
+void RunBench() {
+    AllocateHash(BenchHashEntries);
+    AllocatePawnHash(DefaultPawnHashEntries);
+    const bool tables = TablesAvailable;
+    TablesAvailable = false; // files in the working directory must not change the signature
+    XboardMode = UciMode = false;
+
+    uint64_t totalNodes = 0;
+    double totalSeconds = 0;
+    int index = 0;
+    for (const TBenchPosition& position : BenchPositions) {
+        index++;
+        PrepareFreshSearch(position.Fen, position.Depth);
+        PostMode = true;
+        const double start = WallClockDays();
+        const uint32_t move = Think();
+        totalSeconds += (WallClockDays() - start) * 86400.0;
+        totalNodes += NodeCount;
+        char line[160];
+        std::snprintf(line, sizeof line, "position %2d depth %2d nodes %10u bestmove %s", index,
+                      position.Depth, NodeCount, move ? MoveToText(move).c_str() : "none");
+        SendLine(line);
+    }
+    TablesAvailable = tables;
+
+    const uint64_t nps = totalSeconds > 0 ? uint64_t(double(totalNodes) / totalSeconds) : 0;
+    SendLine("Nodes searched: " + std::to_string(totalNodes));
+    SendLine("Nodes/second: " + std::to_string(nps));
+}

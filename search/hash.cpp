@@ -1,0 +1,187 @@
+// The transposition table: two tables (one per side to move) of four-entry buckets, each entry
+// holding a lower and an upper bound with separate depths and a best move with its own depth.
+#include <cstdlib>
+#include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "eval/eval.h"
+#include "search/search.h"
+
+Tentry* WhiteToMoveHash;
+Tentry* BlackToMoveHash;
+int32_t HashEntries, HashMask, HashAge;
+bool FewPieces;
+
+namespace {
+
+inline Tentry& Bucket(int side, int ply) {
+    Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
+    return table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)];
+}
+
+// How much an entry is worth replacing: age distance dominates, then shallowness.
+inline int Priority(const Thash& entry) {
+    int distance = HashAge - entry.age;
+    if (distance < 0) distance = -distance;
+    return distance * 256 - entry.depth;
+}
+
+enum TStoreKind { KindExact, KindLower, KindUpper, KindNullLower };
+
+// One pass over the bucket: update the matching entry, or overwrite the best victim.
+template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, uint32_t move) {
+    if constexpr (Kind == KindLower || Kind == KindNullLower) {
+        if (score > MateBound) depth = MateDepth;
+    } else if constexpr (Kind == KindUpper) {
+        if (score < -MateBound) depth = MateDepth;
+    }
+    const uint64_t key = Tree[ply].Key;
+    const uint8_t d = uint8_t(depth);
+    const uint8_t age = uint8_t(HashAge);
+    Tentry& bucket = Bucket(side, ply);
+    Thash* victim = nullptr;
+    int victimPriority = 0;
+    for (Thash& entry : bucket.entry) {
+        if (entry.key == key) {
+            entry.age = age;
+            if (entry.depth < d || FewPieces) entry.depth = d;
+            if constexpr (Kind == KindExact || Kind == KindLower) {
+                if (entry.moveDepth <= d) {
+                    entry.moveDepth = d;
+                    entry.move = move;
+                }
+            }
+            if constexpr (Kind != KindUpper) {
+                if (entry.lowerDepth <= d || FewPieces) {
+                    entry.lowerDepth = d;
+                    entry.lowerScore = score;
+                }
+            }
+            if constexpr (Kind == KindExact || Kind == KindUpper) {
+                if (entry.upperDepth <= d || FewPieces) {
+                    entry.upperDepth = d;
+                    entry.upperScore = score;
+                }
+            }
+            return;
+        }
+        int priority = Priority(entry);
+        if (!victim || priority > victimPriority) {
+            victim = &entry;
+            victimPriority = priority;
+        }
+    }
+    Thash& entry = *victim;
+    entry.key = key;
+    entry.age = age;
+    entry.depth = d;
+    const bool hasMove = Kind == KindExact || Kind == KindLower;
+    const bool hasLower = Kind != KindUpper;
+    const bool hasUpper = Kind == KindExact || Kind == KindUpper;
+    entry.move = hasMove ? move : 0;
+    entry.moveDepth = hasMove ? d : 0;
+    entry.lowerScore = hasLower ? score : 0;
+    entry.lowerDepth = hasLower ? d : 0;
+    entry.upperScore = hasUpper ? score : 0;
+    entry.upperDepth = hasUpper ? d : 0;
+}
+
+// A zeroed table of `buckets`, on huge pages where the system offers them: a probe is one
+// random access into many megabytes, and small pages would add a page-table walk to most.
+Tentry* AllocateTable(size_t buckets) {
+    constexpr size_t HugePage = size_t(2) << 20;
+    const size_t bytes = buckets * sizeof(Tentry);
+    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* memory = std::aligned_alloc(HugePage, rounded);
+    if (!memory) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    std::memset(memory, 0, rounded);
+    return static_cast<Tentry*>(memory);
+}
+
+// Not even one bucket to be had: these keep every probe and store in bounds.
+Tentry SpareTables[2][2];
+
+void ReleaseHash() {
+    if (WhiteToMoveHash != SpareTables[0]) std::free(WhiteToMoveHash);
+    if (BlackToMoveHash != SpareTables[1]) std::free(BlackToMoveHash);
+    WhiteToMoveHash = BlackToMoveHash = nullptr;
+}
+
+} // namespace
+
+void AllocateHash(int32_t entries) {
+    // At least one bucket, so that the mask never reaches outside the table.
+    if (entries < 1) entries = 1;
+    ReleaseHash();
+    // Without the memory asked for, settle for the largest half that can be had.
+    for (;;) {
+        size_t buckets = size_t(entries) + 1;
+        WhiteToMoveHash = AllocateTable(buckets);
+        BlackToMoveHash = AllocateTable(buckets);
+        if ((WhiteToMoveHash && BlackToMoveHash) || entries == 1) break;
+        ReleaseHash();
+        entries /= 2;
+    }
+    if (!WhiteToMoveHash || !BlackToMoveHash) {
+        ReleaseHash();
+        std::memset(SpareTables, 0, sizeof SpareTables);
+        WhiteToMoveHash = SpareTables[0];
+        BlackToMoveHash = SpareTables[1];
+    }
+    HashEntries = entries;
+    HashMask = entries - 1;
+}
+
+void ClearHash() {
+    if (WhiteToMoveHash && BlackToMoveHash) {
+        for (int32_t i = 0; i <= HashEntries; i++) {
+            for (Tentry* table : {WhiteToMoveHash, BlackToMoveHash}) {
+                for (Thash& entry : table[i].entry) {
+                    entry.key = 0;
+                    entry.move = 0;
+                    entry.lowerScore = entry.upperScore = 0;
+                    entry.age = entry.depth = 0;
+                    entry.lowerDepth = entry.moveDepth = entry.upperDepth = 0;
+                }
+            }
+        }
+    }
+    ClearPawnHash();
+}
+
+int ProbeHash(int side, int depth, int ply, int alpha, int beta) {
+    const uint64_t key = Tree[ply].Key;
+    for (Thash& entry : Bucket(side, ply).entry) {
+        if (entry.key != key) continue;
+        entry.age = uint8_t(HashAge);
+        Tree[ply].HashMove = entry.move;
+        int lo = entry.lowerDepth >= depth ? entry.lowerScore : -Infinity;
+        if (lo >= beta) return lo;
+        int up = entry.upperDepth >= depth ? entry.upperScore : Infinity;
+        if (up <= alpha) return up;
+        if (lo == up) return up;
+        return NoHashResult;
+    }
+    return NoHashResult;
+}
+
+void StoreExact(int side, int depth, int ply, int score, uint32_t move) {
+    Store<KindExact>(side, depth, ply, score, move);
+}
+
+void StoreLower(int side, int depth, int ply, int score, uint32_t move) {
+    Store<KindLower>(side, depth, ply, score, move);
+}
+
+void StoreUpper(int side, int depth, int ply, int score) {
+    Store<KindUpper>(side, depth, ply, score, 0);
+}
+
+void StoreNullLower(int side, int depth, int ply, int score) {
+    Store<KindNullLower>(side, depth, ply, score, 0);
+}

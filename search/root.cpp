@@ -1,0 +1,251 @@
+// The think: the root move list ordered by quiescence, iterative deepening from depth 3 with a
+// full-window search of every root move, the early stops and the once-per-move time extension.
+#include <utility>
+
+#include "egtb/egtb.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+int32_t IterationDepth;
+uint32_t BestRootMove;
+int32_t RootScore;
+bool MateFound, EasyMove, RootNewBest, RootScoreDrop, PrevScoreDrop;
+bool RootTableQuiet, RootTableWin, TimeExtended;
+int32_t SavedBudget;
+
+namespace {
+
+constexpr double CentisecondsPerDay = 8640000.0;
+constexpr int32_t IllegalRootScore = -(Infinity + 1);
+
+// No en-passant capture is open to the side to move after the root move, so a table that
+// knows nothing of en passant may judge the position.
+bool NoEnPassantPending(int side) {
+    const int ep = Tree[2].EpSquare;
+    if (!WhitePawns || !BlackPawns || ep == 0) return true;
+    return side == White ? !(WhitePawnAttacks[ep] & BlackPawns)
+                         : !(BlackPawnAttacks[ep] & WhitePawns);
+}
+
+// Score of a root move from the three-piece tables, or false when they do not answer.
+bool ProbeRootTables(int side, uint32_t m, int& score) {
+    if (BitCount(Occupied) > 4 || !TablesAvailable || !NoEnPassantPending(side)) return false;
+    TbHits++;
+    const int v = ProbeThreePieceFile(side ^ 1);
+    if (v == NoThreePieceResult) return false;
+    if (!(m & CaptureFlag)) RootTableQuiet = true;
+    if (v > 0) {
+        score = 2 * v - Infinity;
+    } else if (v == 0) {
+        score = 0;
+    } else {
+        RootTableWin = true;
+        score = v == -126 ? MateAtRoot : 2 * v + MateAtRoot;
+    }
+    return true;
+}
+
+double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * CentisecondsPerDay; }
+
+} // namespace
+
+void PrepareRootMoves(int side) {
+    // Step 1. Quiet moves, then every capture.
+    GenerateCaptures(side, 1, WhitePieces, BlackPieces);
+    GenerateQuiet(side, 1);
+    uint32_t* list = MoveList[1];
+    int32_t* scores = ForcingScores[1];
+    int n = int(list[0]);
+    const int captures = int(ForcingList[1][0]);
+    for (int i = 1; i <= captures && n < MaxListMoves; i++) list[++n] = ForcingList[1][i];
+    list[0] = uint32_t(n);
+
+    // Steps 2-3. Score each move by a quiescence search of its reply.
+    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
+    SearchFiftyBase = Fifty[1];
+    for (int i = 1; i <= n; i++) {
+        const uint32_t m = list[i];
+        if (MakeMove(side, m, 1)) {
+            Tree[2].InCheck = IsAttacked(side, king);
+            scores[i] = -Quiesce(side ^ 1, -Infinity, Infinity, 2, true);
+        } else {
+            scores[i] = IllegalRootScore;
+        }
+        UnmakeMove(side, m, 1);
+    }
+
+    // Step 4. Stable bubble sort, best first: equal scores keep the generation order.
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (int i = 1; i < n; i++) {
+            if (scores[i + 1] > scores[i]) {
+                std::swap(list[i], list[i + 1]);
+                std::swap(scores[i], scores[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+
+    // Step 5. Drop the illegal moves, all at the end now. (A legal move whose reply scores
+    // the impossible +32700 still counts as legal.)
+    while (n > 0 && scores[n] == IllegalRootScore) n--;
+    list[0] = uint32_t(n);
+
+    // Step 6.
+    EasyMove = n >= 2 && scores[1] > scores[2] + 150;
+}
+
+void MoveToFront(uint32_t move) {
+    uint32_t* list = MoveList[1];
+    const int n = int(list[0]);
+    for (int i = 1; i <= n; i++) {
+        if (list[i] != move) continue;
+        for (int j = i; j > 1; j--) list[j] = list[j - 1];
+        list[1] = move;
+        return;
+    }
+}
+
+void ExtendTime() {
+    if (MayExtendTime && !TimeExtended) {
+        SavedBudget = TimeBudget;
+        TimeBudget = HalfTimeLeft;
+        TimeExtended = true;
+    }
+}
+
+int RootSearch(int side, int depth) {
+    // Step 1.
+    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
+    const int other = side ^ 1;
+    int alpha = -Infinity;
+    const int beta = Infinity;
+    Tree[1].BestMove = 0;
+    PvEnd[1] = 1;
+    bool first = true;
+
+    // Step 2.
+    const int n = int(MoveList[1][0]);
+    for (int i = 1; i <= n; i++) {
+        const uint32_t m = MoveList[1][i];
+        int ext = (MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
+                   StaticExchange(side, m) >= 0)
+                      ? 1
+                      : 0;
+        MakeMove(side, m, 1);
+        if (UciMode && IterationDepth > 10) ReportCurrentMove(m, i);
+        Tree[2].InCheck = IsAttacked(side, king);
+        if (Tree[2].InCheck) ext = 1;
+        Tree[1].CurrentMove = m;
+        PvEnd[2] = 1; // a move the tables score has no variation of its own
+
+        int score;
+        if (!ProbeRootTables(side, m, score)) {
+            const int newDepth = depth + ext - 1;
+            if (first) {
+                score = -Search(other, -beta, -alpha, 2, newDepth, true, true);
+                if (score < RootScore - 40 && !StopSearch) {
+                    RootScoreDrop = true;
+                    EasyMove = false;
+                    ExtendTime();
+                }
+            } else {
+                score = -Search(other, -alpha - 1, -alpha, 2, newDepth, true, false);
+                if (score > alpha && !StopSearch) {
+                    RootNewBest = true;
+                    EasyMove = false;
+                    ExtendTime();
+                    score = -Search(other, -beta, -alpha, 2, newDepth, true, true);
+                }
+            }
+        }
+        UnmakeMove(side, m, 1);
+        first = false;
+
+        if (score > alpha && !StopSearch) {
+            Tree[1].BestMove = m;
+            PvTable[1][1] = m;
+            UpdatePv(1, m);
+            alpha = score;
+            if (depth > 5) Report(IterationDepth, score, "e", false);
+        }
+    }
+    return alpha;
+}
+
+uint32_t Think() {
+    // Steps 1-2. The root list; without a legal move the game is over.
+    const int side = SideToMove;
+    PrepareRootMoves(side);
+    if (MoveList[1][0] == 0) {
+        // Judged afresh: the record of a committed game move may carry a stale check flag.
+        const bool inCheck = side == White ? AttackedByBlack(Tree[1].WhiteKingSquare)
+                                           : AttackedByWhite(Tree[1].BlackKingSquare);
+        Tree[1].InCheck = inCheck;
+        if (inCheck)
+            SendLine(side == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+        else
+            SendLine("1/2-1/2 {StaleMate}");
+        return 0;
+    }
+
+    // Step 3.
+    ResetKillers();
+    SearchStart = WallClockDays();
+    NodeCount = 0;
+    TbHits = 0;
+    ClockCountdown = CheckInterval;
+    StopSearch = false;
+    MateFound = false;
+    RootScore = -Infinity;
+
+    // Step 4. No choice, no search.
+    if (MoveList[1][0] == 1) {
+        BestRootMove = MoveList[1][1];
+        return BestRootMove;
+    }
+
+    // Steps 5-7.
+    SearchFiftyBase = Fifty[1];
+    BestRootMove = MoveList[1][1];
+    PvTable[1][1] = BestRootMove;
+    RootTableWin = RootTableQuiet = PrevScoreDrop = false;
+    if (!DepthLimited) MaxDepth = MaxSearchDepth;
+    // Deeper iterations than the per-ply arrays could never complete, and the table's depth
+    // fields and mate bounds assume depths of at most 50.
+    const int lastDepth = MaxDepth < MaxSearchDepth ? MaxDepth : MaxSearchDepth;
+    FewPieces = BitCount(WhitePieces & ~WhitePawns) < 3 && BitCount(BlackPieces & ~BlackPawns) < 3;
+
+    // Step 8. Iterative deepening.
+    for (int d = 3; d <= lastDepth; d++) {
+        if (RootTableWin) break;
+        IterationDepth = d;
+        RootScoreDrop = false;
+        RootNewBest = false;
+        const int s = RootSearch(side, d);
+        if (Tree[1].BestMove != 0) {
+            BestRootMove = Tree[1].BestMove;
+            RootScore = s;
+        }
+        if (StopSearch) break;
+        if (s == MateAtRoot) MateFound = true;
+        if (d > 4 && (s > MateBound || s < -MateBound)) break;
+        PrevScoreDrop = RootScoreDrop;
+        RootScoreDrop = false;
+        if (!PrevScoreDrop && MayExtendTime && TimeExtended) {
+            TimeExtended = false;
+            TimeBudget = SavedBudget;
+        }
+        Report(IterationDepth, s, "e", false);
+        MoveToFront(BestRootMove);
+        const double elapsed = ElapsedCentiseconds();
+        if (d > 4 && EasyMove && elapsed > TimeBudget / 6 && TimeMode != 3) break;
+        if (d > 4 && !PrevScoreDrop && !RootNewBest && elapsed > TimeBudget / 2 && TimeMode != 3)
+            break;
+        if (RootTableQuiet && d > 4) break;
+    }
+
+    // Step 9.
+    return BestRootMove;
+}

@@ -1,0 +1,109 @@
+// The search: transposition table, move ordering, quiescence, alpha-beta, the root search with
+// iterative deepening, progress reports and the benchmark.
+#pragma once
+
+#include <cstdint>
+
+#include "board/move.h"
+#include "board/position.h"
+
+// Score conventions (side to move's point of view).
+constexpr int32_t Infinity = 32700;
+constexpr int32_t MateBound = 32600;  // beyond this a score is a mate score
+constexpr int32_t MateAtRoot = 32699; // the root move mates at once
+constexpr int32_t NoHashResult = 50000;
+constexpr int MaxSearchDepth = 50; // no iteration goes deeper: the per-ply arrays end at 50
+constexpr int MateDepth = 50;      // depth given to a mate bound so every probe can use it
+
+// One transposition-table entry (32 bytes) and one bucket of four.
+struct Thash {
+    uint64_t key;
+    uint32_t move;
+    uint8_t age;
+    uint8_t depth;
+    int32_t lowerScore;
+    uint8_t lowerDepth;
+    uint8_t moveDepth;
+    uint8_t upperDepth;
+    int32_t upperScore;
+    bool flag;
+};
+static_assert(sizeof(Thash) == 32);
+
+struct Tentry {
+    Thash entry[4];
+};
+
+// Transposition tables, one per side to move, each HashEntries + 1 buckets.
+extern Tentry* WhiteToMoveHash;
+extern Tentry* BlackToMoveHash;
+extern int32_t HashEntries, HashMask, HashAge;
+extern bool FewPieces;
+
+// Ordering state.
+extern uint32_t Killers[ListPlies][2];
+extern int32_t History[7][64];
+
+// Search state.
+extern bool StopSearch;
+extern uint32_t TbHits;
+extern double SearchStart, LastClock;
+extern uint32_t PvTable[ListPlies][ListPlies + 1];
+extern int32_t PvEnd[ListPlies];
+
+// Root and iteration state.
+extern int32_t IterationDepth;
+extern uint32_t BestRootMove;
+extern int32_t RootScore;
+extern bool MateFound, EasyMove, RootNewBest, RootScoreDrop, PrevScoreDrop;
+extern bool RootTableQuiet, RootTableWin, TimeExtended;
+extern int32_t SavedBudget;
+
+// Transposition table. AllocateHash discards both tables and makes them anew, empty, with
+// entries + 1 buckets each; ClearHash empties them and the pawn hash.
+void AllocateHash(int32_t entries);
+// Starts fetching the bucket of the position at `ply` while the caller still has work to do.
+inline void PrefetchHash(int side, int ply) {
+    const Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
+    __builtin_prefetch(&table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)]);
+}
+void ClearHash();
+int ProbeHash(int side, int depth, int ply, int alpha, int beta);
+void StoreExact(int side, int depth, int ply, int score, uint32_t move);
+void StoreLower(int side, int depth, int ply, int score, uint32_t move);
+void StoreUpper(int side, int depth, int ply, int score);
+void StoreNullLower(int side, int depth, int ply, int score);
+
+// Move ordering. TacticalScore is the capture-and-promotion score the quiescence search sorts
+// by and the pickers raise above the quiet moves.
+int32_t TacticalScore(uint32_t move);
+uint32_t PickMove(int side, int ply);
+uint32_t PickEvasion(int side, int ply);
+void UpdateKillersAndHistory(uint32_t move, int ply, int depth);
+void ResetKillers();
+void ResetSearchHistory();
+
+// Quiescence and alpha-beta.
+int Quiesce(int side, int alpha, int beta, int ply, bool checks);
+int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, bool pvNode);
+bool IsRepetition(int ply);
+bool IsThreefold();
+void UpdatePv(int ply, uint32_t move);
+bool TimeUp();
+bool IsPassedPawnMove(int side, int piece, int to);
+bool IsMated(int side, int ply);
+
+// Root search. Think returns the move to play for SideToMove at ply 1, or 0 (no legal move,
+// after the result line has been written).
+uint32_t Think();
+int RootSearch(int side, int depth);
+void PrepareRootMoves(int side);
+void MoveToFront(uint32_t move);
+void ExtendTime();
+
+// Progress lines: bound is "e", "l" or "h".
+void Report(int depth, int score, const char* bound, bool kibitz);
+void ReportCurrentMove(uint32_t move, int number);
+
+// Fixed positions searched to a fixed depth; prints the node signature and the speed.
+void RunBench();

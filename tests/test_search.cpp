@@ -1,0 +1,383 @@
+// The search as a chess player sees it: mates and best moves, the root's game-over lines, the
+// single forced move, draws by repetition and fifty moves, determinism, and the edge cases of
+// the quiescence and alpha-beta nodes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/tables.h"
+#include "egtb/egtb.h"
+#include "eval/eval.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/bench.h"
+#include "search/search.h"
+
+namespace {
+
+struct TThink {
+    uint32_t Move;
+    int Score;
+    uint32_t Nodes;
+    std::string Output;
+};
+
+class SearchTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        InitTables();
+        LoadHashKeys();
+        AllocateHash(16384);
+        AllocatePawnHash(4096);
+    }
+    // Endgame tables some other test may have switched on would answer for the small
+    // positions here.
+    void SetUp() override {
+        tables = TablesAvailable;
+        TablesAvailable = false;
+    }
+    void TearDown() override {
+        XboardMode = UciMode = false;
+        PostMode = true;
+        DepthLimited = false;
+        TablesAvailable = tables;
+    }
+    bool tables = false;
+
+    static TThink ThinkAt(const char* fen, int depth) {
+        PrepareFreshSearch(fen, depth);
+        PostMode = true;
+        testing::internal::CaptureStdout();
+        const uint32_t move = Think();
+        std::string output = testing::internal::GetCapturedStdout();
+        return {move, RootScore, NodeCount, output};
+    }
+
+    // The game position copied to `ply`, as if the search had reached it with nothing made.
+    static void PositionAtPly(const char* fen, int ply) {
+        ASSERT_TRUE(SetPosition(fen)) << fen;
+        Tree[ply] = Tree[1];
+        Fifty[ply] = Fifty[1];
+        SearchFiftyBase = Fifty[1];
+        SearchStart = WallClockDays();
+        TimeBudget = 1 << 30;
+        CheckInterval = ClockCountdown = 1000000;
+        StopSearch = false;
+        FewPieces = false;
+        ClearHash();
+        ResetSearchHistory();
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::string LastMateText(const std::string& output) {
+    std::string found;
+    for (const std::string& line : Lines(output)) {
+        size_t at = line.find("score mate ");
+        if (at != std::string::npos) found = line.substr(at, line.find(' ', at + 11) - at);
+    }
+    return found;
+}
+
+TEST_F(SearchTest, MatesAreFoundAndReported) {
+    struct TMate {
+        const char* Fen;
+        const char* Move;
+        int Moves;    // mate in this many moves
+        bool Printed; // found by an iteration that reports (depth 3 or 4)
+    };
+    const TMate mates[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", "a1a8", 1, true},
+        // Qc7 would stalemate.
+        {"k7/8/1K6/8/8/8/8/2Q5 w - -", "c1c8", 1, true},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", "d5f6", 2, true},
+        {"6k1/8/8/5K2/8/8/8/R7 w - -", "f5f6", 3, false},
+        {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -", "d6d1", 3, false},
+    };
+    for (const TMate& mate : mates) {
+        TThink result = ThinkAt(mate.Fen, 8);
+        EXPECT_EQ(MoveToText(result.Move), mate.Move) << mate.Fen;
+        EXPECT_EQ(result.Score, 32700 - (2 * mate.Moves - 1)) << mate.Fen;
+        EXPECT_EQ(MateFound, mate.Moves == 1) << mate.Fen;
+        std::string reported = LastMateText(result.Output);
+        const std::string expected = "score mate " + std::to_string(mate.Moves);
+        if (mate.Printed || !reported.empty()) {
+            EXPECT_EQ(reported, expected) << mate.Fen;
+        }
+        // A mate found after depth 4 ends the think: no line deeper than 5.
+        EXPECT_EQ(result.Output.find("info depth 6 "), std::string::npos) << mate.Fen;
+    }
+}
+
+TEST_F(SearchTest, BestMovesOfPlainPositions) {
+    struct TBest {
+        const char* Fen;
+        const char* Move;
+        bool Avoid; // the move is a blunder the search must not play
+    };
+    const TBest cases[] = {
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - -", "d1d5", false},        // a hanging queen
+        {"6k1/3q4/8/8/4N3/8/8/6K1 w - -", "e4f6", false},       // a knight fork
+        {"6k1/5ppp/8/8/8/8/3q1PPP/3R2K1 b - -", "d2d1", false}, // a capture that mates
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5Q2/PPPP1PPP/RNB1KBNR w KQkq -", "f3f7", true},
+    };
+    for (const TBest& c : cases) {
+        TThink result = ThinkAt(c.Fen, 6);
+        if (c.Avoid) {
+            EXPECT_NE(MoveToText(result.Move), c.Move) << c.Fen;
+        } else {
+            EXPECT_EQ(MoveToText(result.Move), c.Move) << c.Fen;
+        }
+    }
+}
+
+TEST_F(SearchTest, GameOverAtTheRoot) {
+    struct TOver {
+        const char* Fen;
+        const char* Line;
+    };
+    const TOver cases[] = {
+        {"k7/8/8/8/8/8/5PPP/r5K1 w - -", "0-1 {Black Mates}"},
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", "1-0 {White Mates}"},
+        {"k7/8/1Q6/8/8/8/8/7K b - -", "1/2-1/2 {StaleMate}"},
+    };
+    for (const TOver& c : cases) {
+        TThink result = ThinkAt(c.Fen, 6);
+        EXPECT_EQ(result.Move, 0u) << c.Fen;
+        EXPECT_EQ(result.Output, std::string(c.Line) + "\n") << c.Fen;
+    }
+    // A stale check flag in the game record does not change the verdict.
+    PrepareFreshSearch("k7/8/1Q6/8/8/8/8/7K b - -", 6);
+    Tree[1].InCheck = true;
+    testing::internal::CaptureStdout();
+    Think();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1/2-1/2 {StaleMate}\n");
+}
+
+TEST_F(SearchTest, SingleLegalMoveIsPlayedAtOnce) {
+    TThink result = ThinkAt("7k/8/8/8/8/8/6q1/7K w - -", 10);
+    EXPECT_EQ(MoveToText(result.Move), "h1g2");
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(result.Nodes, 0u);
+    EXPECT_FALSE(MateFound);
+    EXPECT_EQ(RootScore, -32700);
+}
+
+TEST_F(SearchTest, DepthTwoPlaysTheFirstOrderedMove) {
+    TThink result = ThinkAt("4k3/8/8/3q4/8/8/8/3RK3 w - -", 2);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(MoveToText(result.Move), "d1d5"); // the quiescence ordering put the capture first
+    EXPECT_EQ(result.Move, MoveList[1][1]);
+}
+
+TEST_F(SearchTest, DeterministicFromAFreshState) {
+    const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+    TThink first = ThinkAt(kiwipete, 6);
+    ThinkAt("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 7); // leaves tables, killers, history
+    TThink second = ThinkAt(kiwipete, 6);
+    EXPECT_EQ(first.Move, second.Move);
+    EXPECT_EQ(first.Score, second.Score);
+    EXPECT_EQ(first.Nodes, second.Nodes);
+    EXPECT_GT(first.Nodes, 1000u);
+}
+
+TEST_F(SearchTest, IterationsAndPvLines) {
+    TThink result = ThinkAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 5);
+    std::vector<std::string> lines = Lines(result.Output);
+    ASSERT_EQ(lines.size(), 3u); // depths 3, 4, 5, no new-best lines below depth 6
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(lines[i].rfind("info depth " + std::to_string(3 + i) + " time ", 0), 0u);
+        EXPECT_EQ(lines[i].back(), ' ');
+        // The variation starts with the move that was played.
+        if (i == 2) {
+            size_t pv = lines[i].find(" pv ");
+            ASSERT_NE(pv, std::string::npos);
+            EXPECT_EQ(lines[i].substr(pv + 4, 4), MoveToText(result.Move));
+        }
+    }
+    // The best move of the last iteration leads the root list.
+    EXPECT_EQ(MoveList[1][1], result.Move);
+}
+
+TEST_F(SearchTest, RepetitionScoresZero) {
+    ASSERT_TRUE(SetPosition(StartPositionText));
+    for (const auto& [from, to] : {std::pair{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}})
+        CommitGameMove(MakeMoveWord(from, to, Knight));
+    SearchFiftyBase = Fifty[1];
+    EXPECT_TRUE(IsRepetition(1));
+    EXPECT_FALSE(IsThreefold());
+    SearchFiftyBase = Fifty[1];
+    SearchStart = WallClockDays();
+    TimeBudget = 1 << 30;
+    ClockCountdown = CheckInterval = 1000000;
+    StopSearch = false;
+    ClearHash();
+    // Nf3 again reaches the position after the first Nf3.
+    const uint32_t nf3 = MakeMoveWord(G1, F3, Knight);
+    MakeMove(White, nf3, 1);
+    Tree[2].InCheck = false;
+    EXPECT_EQ(Search(Black, -500, 500, 2, 4, true, true), 0);
+    UnmakeMove(White, nf3, 1);
+    for (const auto& [from, to] : {std::pair{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}})
+        CommitGameMove(MakeMoveWord(from, to, Knight));
+    EXPECT_TRUE(IsThreefold());
+}
+
+TEST_F(SearchTest, FiftyMovesDrawUnlessMated) {
+    PositionAtPly("4k3/8/8/8/8/8/8/3RK3 w - -", 2);
+    Fifty[2] = 100;
+    EXPECT_EQ(Search(White, -500, 500, 2, 3, true, true), 0);
+    PositionAtPly("k7/8/8/8/8/8/5PPP/r5K1 w - -", 2);
+    Fifty[2] = 100;
+    EXPECT_EQ(Search(White, -500, 500, 2, 3, true, true), 2 - 32701);
+    Fifty[2] = 99;
+    EXPECT_EQ(Search(White, -500, 500, 2, 3, true, true), 2 - 32701);
+}
+
+TEST_F(SearchTest, NodeEdges) {
+    // Ply 50 returns beta untouched; ply 49 of the quiescence search is the evaluation.
+    PositionAtPly("4k3/8/8/8/8/8/8/3RK3 w - -", 50);
+    EXPECT_EQ(Search(White, -10, 17, 50, 3, true, false), 17);
+    PositionAtPly("4k3/8/8/3q4/8/8/8/3RK3 w - -", 49);
+    EXPECT_EQ(Quiesce(White, -50, 50, 49, true), Evaluate(White, 49, -50, 49, 50));
+
+    // Standing pat at or above beta returns the evaluation itself.
+    PositionAtPly("4k3/8/8/8/8/8/8/Q2RK3 w - -", 2);
+    const int e = Evaluate(White, 2, -32700, 2, 32700);
+    ASSERT_GT(e, 100);
+    EXPECT_EQ(Quiesce(White, -100, 50, 2, true), e);
+
+    // In check without an evasion: mated at this ply, in both searches.
+    PositionAtPly("k7/8/8/8/8/8/5PPP/r5K1 w - -", 3);
+    Tree[3].InCheck = true;
+    EXPECT_EQ(Quiesce(White, -32700, 32700, 3, true), 3 - 32701);
+    EXPECT_EQ(Search(White, -32700, 32700, 3, 2, true, true), 3 - 32701);
+
+    // Stalemate below the root is a draw.
+    PositionAtPly("k7/8/1Q6/8/8/8/8/7K b - -", 2);
+    EXPECT_EQ(Search(Black, -500, 500, 2, 3, true, true), 0);
+}
+
+TEST_F(SearchTest, WinningCaptureFoundByQuiescence) {
+    // The queen on d5 hangs; standing pat is worse than taking it.
+    PositionAtPly("4k3/8/8/3q4/8/8/8/3RK3 w - -", 2);
+    Tree[2].InCheck = false;
+    const int stand = Evaluate(White, 2, -32700, 2, 32700);
+    const int score = Quiesce(White, -32700, 32700, 2, true);
+    EXPECT_GT(score, stand + 900);
+    EXPECT_EQ(MoveToText(Tree[2].BestMove), "d1d5");
+    EXPECT_EQ(PvEnd[2], 2);
+    EXPECT_EQ(PvTable[2][2], Tree[2].BestMove);
+}
+
+TEST_F(SearchTest, CurrentMoveLinesFromDepthEleven) {
+    PrepareFreshSearch("8/8/8/4k3/8/8/4P3/4K3 w - -", 11);
+    UciMode = true;
+    testing::internal::CaptureStdout();
+    Think();
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    size_t depth10 = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].rfind("info depth 10 ", 0) == 0) depth10 = i;
+    ASSERT_GT(depth10, 0u);
+    int expected = 1;
+    std::string firstMove;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].rfind("info currmove ", 0) != 0) continue;
+        EXPECT_GT(i, depth10) << "a current-move line before depth 11";
+        const std::string number = " currmovenumber " + std::to_string(expected++);
+        EXPECT_EQ(lines[i].substr(18), number) << lines[i];
+        if (firstMove.empty()) firstMove = lines[i].substr(14, 4);
+    }
+    EXPECT_EQ(expected - 1, int(MoveList[1][0]));
+    // The first move searched at depth 11 is the best of depth 10.
+    const std::string& report = lines[depth10];
+    EXPECT_EQ(firstMove, report.substr(report.find(" pv ") + 4, 4));
+}
+
+class ReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        XboardMode = false;
+        PostMode = true;
+        NodeCount = 20000;
+        TbHits = 0;
+        PvTable[1][1] = MakeMoveWord(E7, E8, Pawn) | PromotionFlag | uint32_t(Queen) << 24;
+        PvTable[1][2] = WhiteKingSideCastle;
+        PvEnd[1] = 2;
+        Elapsed(0.1);
+    }
+    void TearDown() override {
+        XboardMode = false;
+        PostMode = true;
+        TbHits = 0;
+    }
+    static void Elapsed(double seconds) { SearchStart = WallClockDays() - seconds / 86400.0; }
+    static std::string Line(int depth, int score, const char* bound = "e", bool kibitz = false) {
+        testing::internal::CaptureStdout();
+        Report(depth, score, bound, kibitz);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ReportTest, UciForm) {
+    EXPECT_EQ(Line(7, 35), "info depth 7 time 100 nodes 20000 score cp 35 pv e7e8q e1g1 \n");
+    Elapsed(0.205);
+    EXPECT_EQ(Line(7, 35).find("nps"), std::string::npos);
+    Elapsed(0.265);
+    EXPECT_EQ(Line(7, -35),
+              "info depth 7 time 260 nodes 20000 nps 76923 score cp -35 pv e7e8q e1g1 \n");
+    Elapsed(10001);
+    EXPECT_EQ(Line(7, 35).rfind("info depth 7 time 0 nodes 20000 score", 0), 0u);
+}
+
+TEST_F(ReportTest, ScoresBoundsAndTableHits) {
+    struct TScore {
+        int Score;
+        const char* Bound;
+        const char* Text;
+    };
+    const TScore cases[] = {
+        {32699, "e", "score mate 1 "},          {32697, "e", "score mate 2 "},
+        {32695, "e", "score mate 3 "},          {-32698, "e", "score mate -1 "},
+        {-32696, "e", "score mate -2 "},        {32000, "e", "score cp 32000 "},
+        {-12, "l", "score cp -12 upperbound "}, {40, "h", "score cp 40 lowerbound "},
+    };
+    for (const TScore& c : cases) {
+        std::string line = Line(9, c.Score, c.Bound);
+        EXPECT_NE(line.find(std::string("nodes 20000 ") + c.Text + "pv "), std::string::npos)
+            << c.Score << ": " << line;
+    }
+    TbHits = 5;
+    EXPECT_NE(Line(9, 1).find("score cp 1 tbhits 5 pv "), std::string::npos);
+}
+
+TEST_F(ReportTest, XboardFormAndPosting) {
+    XboardMode = true;
+    Elapsed(15.345);
+    EXPECT_EQ(Line(12, 35), "12 35 1534 20000 e7e8q e1g1 \n");
+    EXPECT_EQ(Line(12, 32697), "12 32764 1534 20000 e7e8q e1g1 \n");
+    EXPECT_EQ(Line(12, 35, "e", true),
+              "12 35 1534 20000 e7e8q e1g1 \ntellics kibitz 12 35 1534 20000 e7e8q e1g1 \n");
+    PostMode = false;
+    EXPECT_EQ(Line(12, 35), "\n");
+    PvEnd[1] = 0;
+    PostMode = true;
+    EXPECT_EQ(Line(3, 0), "3 0 1534 20000 \n");
+}
+
+TEST_F(ReportTest, CurrentMoveLine) {
+    testing::internal::CaptureStdout();
+    ReportCurrentMove(MakeMoveWord(E7, E8, Pawn) | PromotionFlag | uint32_t(Queen) << 24, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info currmove e7e8 currmovenumber 3\n");
+}
+
+} // namespace
