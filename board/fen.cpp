@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "egtb/egtb.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 
@@ -19,22 +20,9 @@ struct TParsedFen {
     const char* Error; // null when the text describes a usable position
 };
 
+// Signed piece code of a FEN letter: upper case White, lower case Black.
 int PieceCode(char c) {
-    switch (c) {
-    case 'P': return Pawn;
-    case 'N': return Knight;
-    case 'B': return Bishop;
-    case 'R': return Rook;
-    case 'Q': return Queen;
-    case 'K': return King;
-    case 'p': return -Pawn;
-    case 'n': return -Knight;
-    case 'b': return -Bishop;
-    case 'r': return -Rook;
-    case 'q': return -Queen;
-    case 'k': return -King;
-    default: return 0;
-    }
+    return c >= 'a' && c <= 'z' ? -KindFromLetter(char(c - 'a' + 'A')) : KindFromLetter(c);
 }
 
 // Reads the text; positions are counted from 1 as in the notation's description.
@@ -185,5 +173,6 @@ bool SetPosition(std::string_view text) {
     UseBook = false;
     GameHistoryTop = -1;
     PushGameHistory(SideToMove);
+    ReleaseTables(); // loaded again on demand for the new material
     return true;
 }

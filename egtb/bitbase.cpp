@@ -1,0 +1,111 @@
+// In-memory endgame tables: the list of units with their files, lazy loading on first use and
+// the release on every position set-up.
+#include "egtb/bitbase.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "egtb/egtb.h"
+
+namespace {
+
+constexpr int32_t ThreeManPieceBytes = 29568;
+constexpr int32_t ThreeManPawnBytes = 86688;
+constexpr int32_t FourManPieceBytes = 236544; // 462 x 4096 bits
+constexpr int32_t PawnHalfBytes = 346752;     // 2774016 bits
+constexpr int32_t PawnWholeBytes = 693504;    // 24 x 231168 bits
+
+bool FileExists(const std::string& fileName) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(TableFilePath(fileName), error);
+}
+
+// Reads a whole file into `data`, which must come out exactly `bytes` long.
+bool ReadWholeFile(const std::string& fileName, int32_t bytes, std::vector<uint8_t>& data) {
+    std::FILE* file = std::fopen(TableFilePath(fileName).c_str(), "rb");
+    if (!file) return false;
+    data.assign(size_t(bytes), 0);
+    bool ok = std::fread(data.data(), 1, data.size(), file) == data.size();
+    // A longer file is not this table either: one more byte must not be there.
+    if (ok && std::fgetc(file) != EOF) ok = false;
+    std::fclose(file);
+    return ok;
+}
+
+void ReleaseUnit(int id) {
+    for (std::vector<uint8_t>& data : TableData[id]) std::vector<uint8_t>().swap(data);
+    TableLoaded[id] = false;
+}
+
+} // namespace
+
+// clang-format off
+const TTableUnit TableUnits[TableCount] = {
+    {"KQK", true, 2, {"KQK.ftw", "KQK.ftb"}, ThreeManPieceBytes},
+    {"KRK", true, 2, {"KRK.ftw", "KRK.ftb"}, ThreeManPieceBytes},
+    {"KPK", true, 2, {"KPK.ftw", "KPK.ftb"}, ThreeManPawnBytes},
+    {"KQKQ", false, 2, {"KQKQ.bbw", "KQKQ.bbb"}, FourManPieceBytes},
+    {"KRKR", false, 2, {"KRKR.bbw", "KRKR.bbb"}, FourManPieceBytes},
+    {"KRKN", false, 2, {"KRKN.bbw", "KRKN.bbb"}, FourManPieceBytes},
+    {"KRKB", false, 2, {"KRKB.bbw", "KRKB.bbb"}, FourManPieceBytes},
+    {"KQKN", false, 2, {"KQKN.bbw", "KQKN.bbb"}, FourManPieceBytes},
+    {"KQKB", false, 2, {"KQKB.bbw", "KQKB.bbb"}, FourManPieceBytes},
+    {"KQKR", false, 4, {"KQKR.bbw", "KRKQ.bbw", "KQKR.bbb", "KRKQ.bbb"}, FourManPieceBytes},
+    {"KBNK", false, 2, {"KBNK.bbw", "KBNK.bbb"}, FourManPieceBytes},
+    {"KBBK", false, 2, {"KBBK.bbw", "KBBK.bbb"}, FourManPieceBytes},
+    {"KPKNAB", false, 2, {"KPKNAB.bbw", "KPKNAB.bbb"}, PawnHalfBytes},
+    {"KPKNCD", false, 2, {"KPKNCD.bbw", "KPKNCD.bbb"}, PawnHalfBytes},
+    {"KPKBAB", false, 2, {"KPKBAB.bbw", "KPKBAB.bbb"}, PawnHalfBytes},
+    {"KPKBCD", false, 2, {"KPKBCD.bbw", "KPKBCD.bbb"}, PawnHalfBytes},
+    {"KPKRAB", false, 4, {"KPKRAB.bbw", "KPKRAB.bbb", "KRKPAB.bbw", "KRKPAB.bbb"}, PawnHalfBytes},
+    {"KPKRCD", false, 4, {"KPKRCD.bbw", "KPKRCD.bbb", "KRKPCD.bbw", "KRKPCD.bbb"}, PawnHalfBytes},
+    {"KPKQAB", false, 4, {"KPKQAB.bbw", "KPKQAB.bbb", "KQKPAB.bbw", "KQKPAB.bbb"}, PawnHalfBytes},
+    {"KPKQCD", false, 4, {"KPKQCD.bbw", "KPKQCD.bbb", "KQKPCD.bbw", "KQKPCD.bbb"}, PawnHalfBytes},
+    {"KPKP", false, 2, {"KPKP.bbw", "KPKP.bbb"}, PawnWholeBytes},
+};
+// clang-format on
+
+std::vector<uint8_t> TableData[TableCount][4];
+bool TableLoaded[TableCount];
+
+bool LoadTableUnit(int id) {
+    if (id < 0 || id >= TableCount) return false;
+    if (TableLoaded[id]) return true;
+    const TTableUnit& unit = TableUnits[id];
+
+    // Step 1. Gate: both files of the asked name.
+    const std::string name = unit.Name;
+    const char* const extensions[2][2] = {{".bbw", ".bbb"}, {".ftw", ".ftb"}};
+    for (const char* extension : extensions[unit.ThreePiece])
+        if (!FileExists(name + extension)) return false;
+
+    // Steps 2-3. Every file whole, and of exactly its size; any failure drops the whole unit.
+    for (int f = 0; f < unit.FileCount; f++) {
+        if (!ReadWholeFile(unit.Files[f], unit.Bytes, TableData[id][f])) {
+            ReleaseUnit(id);
+            return false;
+        }
+    }
+
+    // Step 4.
+    TableLoaded[id] = true;
+    return true;
+}
+
+bool LoadTable(std::string_view name) {
+    for (int id = 0; id < TableCount; id++)
+        if (name == TableUnits[id].Name) return LoadTableUnit(id);
+    return false;
+}
+
+void ReleaseTables() {
+    for (int id = 0; id < TableCount; id++) ReleaseUnit(id);
+}
+
+int64_t LoadedTableBytes() {
+    int64_t bytes = 0;
+    for (int id = 0; id < TableCount; id++)
+        for (const std::vector<uint8_t>& data : TableData[id]) bytes += int64_t(data.size());
+    return bytes;
+}

@@ -1,0 +1,65 @@
+// Endgame tables: the index functions shared by every table, the three-piece distance-to-mate
+// files with their on-disk probe, the in-memory bitbases with their lazy loading, and the probe
+// the search and the evaluation call for positions with at most four men.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "No result" of ProbeBitbases and "no index" of the index functions.
+constexpr int32_t NoTableScore = 1000000000;
+// "No result" of ProbeThreePieceFile and the byte that marks an entry without information.
+constexpr int32_t NoThreePieceResult = 127;
+
+// One man of a piece list: its kind (1 pawn .. 6 king; 0 ends the list) and its square.
+struct TEgtbMan {
+    int32_t Piece;
+    int32_t Square;
+};
+// One side's piece list: the king, then queens, rooks, bishops, knights, pawns, each kind in
+// increasing square order; the entry after the last man has piece 0.
+using EgtbPieses = std::array<TEgtbMan, 5>;
+
+// Set once at start-up from CheckTablesPresent; when false no table is ever consulted.
+extern bool TablesAvailable;
+// Directory prefix of the table files, put in front of each file name unchanged; the single
+// character "\" stands for the working directory.
+extern std::string EgtbPath;
+constexpr char EgtbSeparator = '/';
+
+// Sets EgtbPath from a configured directory: "\" (or nothing) is the working directory, any other
+// text gets the platform separator appended unless it already ends with one.
+void SetEgtbPath(std::string_view directory);
+// The name of a table file as opened: bare in the working directory, else prefixed.
+std::string TableFilePath(std::string_view fileName);
+
+// Indexing. KingSymmetry: the symmetry (0..7) that takes a first-named king on `square` into
+// the triangle a1-d1-d4; PawnSlot: 6 x file + rank - 2 for files a-d, ranks 2-7, else -1.
+int KingSymmetry(int square);
+int PawnSlot(int square);
+void BuildPieceLists(EgtbPieses& whiteList, EgtbPieses& blackList);
+std::string TableName(const EgtbPieses& firstList, const EgtbPieses& secondList);
+int TransformSquare(int square, int code);
+int PieceTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList);
+int PawnTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList, bool flip);
+
+// Three-piece files on disk.
+bool CheckTablesPresent();
+bool TableFilesExist(std::string_view name);
+// 127 no result, 0 draw, n > 0 the side to move mates in n, -n it is mated in n (-126 now).
+int ProbeThreePieceFile(int side);
+
+// Entries of the four-man pawn range held by one half (AB or CD) of a pawn bitbase.
+constexpr int32_t PawnHalfEntries = 2774016;
+
+// In-memory tables.
+bool LoadTable(std::string_view name);
+// Drops every loaded table; called whenever a position is set up from FEN.
+void ReleaseTables();
+// Bytes held by the loaded tables (for the memory report).
+int64_t LoadedTableBytes();
+
+// White-view score for the global position at `ply` with `side` to move, or NoTableScore.
+int ProbeBitbases(int side, int ply);
