@@ -39,6 +39,25 @@ constexpr std::array<const char*, 64> charArray = {
 };
 // clang-format on
 
+// Kind named by an upper-case piece letter (P N B R Q K); 0 for any other character.
+constexpr int KindFromLetter(char c) {
+    switch (c) {
+    case 'P': return Pawn;
+    case 'N': return Knight;
+    case 'B': return Bishop;
+    case 'R': return Rook;
+    case 'Q': return Queen;
+    case 'K': return King;
+    default: return Empty;
+    }
+}
+
+// Promotion kind named by a letter of either case (n b r q); 0 for any other character.
+constexpr int PromotionFromLetter(char c) {
+    int kind = KindFromLetter(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    return kind >= Knight && kind <= Queen ? kind : Empty;
+}
+
 inline int BitCount(Bitboard b) { return std::popcount(b); }
 // Lowest and highest set square; callers never pass an empty set (the result is then 64 / -1).
 inline int FirstBit(Bitboard b) { return std::countr_zero(b); }

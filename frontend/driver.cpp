@@ -1,27 +1,68 @@
-// Program driver: start-up, the new-game resets and the main loop.
+// Program driver: start-up, the new-game resets, the main loop and the engine's move (book
+// or search, the move line, the result announcements and resignation).
 #include <iostream>
 #include <string>
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "book/book.h"
+#include "egtb/egtb.h"
+#include "eval/eval.h"
+#include "frontend/commands.h"
 #include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
 
 bool EngineToMove, ForceMode, QuitRequested;
 bool XboardMode, UciMode, PostMode;
+bool EditMode;
+int32_t EditColor;
 bool UseBook, BookAvailable;
 int32_t GameMoves[801];
 int32_t GameMoveCount = 1;
-int32_t ResignCount, ForcedWhiteMoves, ForcedBlackMoves;
+int32_t ResignThreshold, ResignCount;
+int32_t ForcedWhiteMoves, ForcedBlackMoves;
 
-int32_t MovesPerControl, MovesToGo;
+namespace {
+
+// RootScore before any iteration has scored a move: the move was played without a search.
+constexpr int32_t NoRootScore = -32700;
+
+// Step 3 of the engine's move: a book move drawn by weight, or 0 (the book is then off for
+// the rest of the game).
+uint32_t BookMove() {
+    int32_t total = CollectBookMoves(GameMoveCount);
+    if (total <= 1) {
+        UseBook = false;
+        return 0;
+    }
+    if (MovesToGo <= 0) MovesToGo = MovesPerControl;
+    uint32_t code = DrawBookCandidate(total);
+    uint32_t word = code ? CompleteBookMove(code) : 0;
+    MovesToGo--;
+    // The book's own test first; the legal-move match keeps a damaged book off the board.
+    uint32_t legal =
+        word && IsBookMoveValid(SideToMove, word, 1) ? LegalMoveFromText(MoveToText(word)) : 0;
+    if (!legal) {
+        MovesToGo++;
+        UseBook = false;
+    }
+    return legal;
+}
+
+} // namespace
 
 void StartUp() {
+    BookAvailable = LoadBook();
     InitBasicMasks();
     InitAttackTables();
     InitPawnMasks();
+    SeedBookRandomFromClock();
     LoadHashKeys();
+    ReadConfiguration();
     XboardMode = UciMode = false;
-    MovesPerControl = 0;
+    ResetClock();
+    TablesAvailable = CheckTablesPresent();
     NewGame();
 }
 
@@ -30,9 +71,14 @@ void NewGame() {
     PostMode = true;
     Fifty[1] = 0;
     ForceMode = false;
+    EditMode = false;
     MovesToGo = MovesPerControl;
     UseBook = BookAvailable;
     GameMoveCount = 1;
+    UnrecordedPositions = 0;
+    ClearHash();
+    ResetKillers();
+    ResetSearchHistory();
     ResignCount = ForcedWhiteMoves = ForcedBlackMoves = 0;
 }
 
@@ -47,6 +93,72 @@ void MainLoop() {
             continue;
         }
         if (QuitRequested) return;
+        ThinkAndMove();
         EngineToMove = false;
     }
+}
+
+void ThinkAndMove() {
+    // Step 1.
+    uint32_t move = 0;
+    RootScore = 0;
+    MateFound = false;
+    // A board left half-edited is set up (or given back) before anything looks at it.
+    if (EditMode) LeaveEditMode();
+
+    // Step 2. Moves entered in force mode count against the clock's move count.
+    if (SideToMove == White && ForcedWhiteMoves != 0) {
+        MovesToGo -= ForcedWhiteMoves;
+        ForcedWhiteMoves = ForcedBlackMoves = 0;
+    } else if (SideToMove == Black && ForcedBlackMoves != 0) {
+        MovesToGo -= ForcedBlackMoves;
+        ForcedWhiteMoves = ForcedBlackMoves = 0;
+    }
+
+    // Step 3. The opening book.
+    if (UseBook) move = BookMove();
+
+    bool scored = true;
+    if (!move) {
+        // Step 4. Search preparation.
+        MayExtendTime = false;
+        TimeExtended = false;
+        AllocateTime();
+        if (++HashAge > 100) HashAge = 0;
+        EvalWhiteKing = Tree[1].WhiteKingSquare;
+        EvalBlackKing = Tree[1].BlackKingSquare;
+
+        // Steps 5 and 6. The search; no move means mate or stalemate, already announced.
+        move = Think();
+        if (!move) {
+            EngineToMove = false;
+            return;
+        }
+        // A single legal move (or a depth limit below the first iteration) gives no score.
+        scored = RootScore != NoRootScore;
+    }
+
+    // Steps 7 to 11. The move on the board, in the game record and on the output.
+    std::string text = MoveToText(move);
+    PlayGameMove(move);
+    RecordGamePosition();
+    SendLine((XboardMode ? "move " : "bestmove ") + text);
+
+    // Step 12. Results.
+    if (MateFound) SendLine(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+    AnnounceDraws();
+
+    // Step 13. Resignation on the third losing move in a row; a threshold of 0 (or below)
+    // switches it off, and a move without a score leaves the count as it was.
+    if (scored) {
+        if (ResignThreshold > 0 && RootScore < -ResignThreshold) {
+            ResignCount++;
+            if (ResignCount > 2) SendLine("resign");
+        } else {
+            ResignCount = 0;
+        }
+    }
+
+    // Step 14.
+    EngineToMove = false;
 }

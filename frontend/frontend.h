@@ -1,20 +1,36 @@
-// The engine front end: driver state, the main loop, the command interpreter and the clock
-// settings that other subsystems read.
+// The engine front end: driver state, the clock settings, the main loop, the command
+// interpreter and the configuration file. Other subsystems read the clock results
+// (TimeBudget, CheckInterval, ...).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+constexpr const char* EngineName = "Vexil 4.14.0";
+constexpr const char* ConfigFileName = "vexil.cfg";
 
 // Driver state.
 extern bool EngineToMove, ForceMode, QuitRequested;
 extern bool XboardMode, UciMode, PostMode;
+extern bool EditMode;
+extern int32_t EditColor;
 extern bool UseBook, BookAvailable;
-extern int32_t GameMoves[801];
-extern int32_t GameMoveCount;
-extern int32_t ResignCount, ForcedWhiteMoves, ForcedBlackMoves;
+extern int32_t GameMoves[801]; // from index 1: move word AND 0x3fff
+extern int32_t GameMoveCount;  // next free slot, 1 after a new game
+extern int32_t ResignThreshold, ResignCount;
+extern int32_t ForcedWhiteMoves, ForcedBlackMoves;
+// Game positions that found the game history full and were not recorded; while any are
+// outstanding a take-back cannot restore the position on the board.
+extern int32_t UnrecordedPositions;
 
-// Clock settings.
-extern int32_t MovesPerControl, MovesToGo;
+// Clock settings (centiseconds unless named in seconds) and the results of AllocateTime.
+extern int32_t TimeMode; // 0 moves per control, 1 whole game, 3 fixed time per move
+extern int32_t MovesPerControl, MoveSeconds, IncrementSeconds, TimeLeft, MovesToGo;
+extern int32_t TimeBudget, CheckInterval, HalfTimeLeft;
+extern bool MayExtendTime;
+extern bool DepthLimited;
+extern int32_t MaxDepth;
 
 // Start-up in its fixed order: tables, keys, configuration, clock, first game.
 void StartUp();
@@ -22,5 +38,42 @@ void StartUp();
 void NewGame();
 // Reads lines and moves when asked until "quit" or the end of input.
 void MainLoop();
+// One engine move: book or search, then the move line, results and resignation.
+void ThinkAndMove();
 // Handles one line of input.
 void InterpretLine(std::string_view line);
+
+// Clock commands. Each returns false, changing nothing, when its arguments are unusable.
+void ResetClock(); // start-up: ten seconds per move
+bool ClockLevel(std::string_view arguments);
+bool ClockFixedTime(std::string_view seconds);
+bool ClockDepth(std::string_view depth);
+bool ClockTime(std::string_view centiseconds);
+void ClockUciGo(std::string_view arguments);
+// Time budget and clock-check interval of the coming search.
+void AllocateTime();
+
+// Reads "vexil.cfg" from the working directory, writing the default file first when it is
+// missing or too short; sizes the tables and sets the resignation threshold and table path.
+void ReadConfiguration();
+// The endgame-table directory ("\" the working directory), and whether the tables are there.
+void SetTableDirectory(std::string_view text);
+// Table sizes from the interface or the file; when the memory cannot be had the current
+// table stays and one line says so.
+void ResizeHash(int64_t entries);
+void ResizePawnHash(int64_t entries);
+
+// Moves from outside. A text is played only when it names a legal move of the game position.
+bool LooksLikeMoveText(std::string_view word);
+uint32_t LegalMoveFromText(std::string_view word); // 0 when it names no legal move
+// Plays a legal move for SideToMove as the new game position and adds it to the game's move
+// list; RecordGamePosition then adds the new position to the game history.
+void PlayGameMove(uint32_t move);
+void RecordGamePosition();
+// The draw announcements after a game move (fifty moves, repetition, material).
+void AnnounceDraws();
+// Takes back n game moves when the history holds them; false (nothing changes) otherwise.
+bool TakeBackMoves(int n);
+// Sets the side to move of the game position, keeping its key and check flag right; false
+// when that side's opponent would be in check.
+bool ChangeSideToMove(int side);

@@ -1,42 +1,59 @@
 // The command interpreter: one procedure compares the first word of a line with a fixed list
 // of command words in a fixed order; an entry whose dialect condition fails falls through.
-#include <charconv>
+// The console and xboard entries live here, the UCI and edit-mode ones beside it.
+#include <csignal>
 #include <string>
 
 #include "board/position.h"
+#include "eval/eval.h"
+#include "frontend/commands.h"
+#include "frontend/epd.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 
+void TellUser(std::string_view text) {
+    if (UciMode)
+        SendLine("info string " + std::string(text));
+    else
+        SendLine(text);
+}
+
 namespace {
 
-// One parsed line: the command word and what follows its first blank.
-struct TLine {
-    std::string_view Text;
-    std::string_view Word;
-    std::string_view Rest; // after the first blank, at most 100 characters
-};
+// The xboard form for a command whose arguments are unusable; nothing has changed.
+void BadArguments(const TLine& line) {
+    SendLine("Error (bad arguments): " + std::string(line.Text));
+}
 
-TLine SplitLine(std::string_view text) {
-    TLine line{text, text, {}};
-    size_t blank = text.find(' ');
-    if (blank != std::string_view::npos) {
-        line.Word = text.substr(0, blank);
-        line.Rest = text.substr(blank + 1, 100);
+// Commands that work on the board never see a half-edited one: they end edit mode first.
+void EndEditMode() {
+    if (EditMode) LeaveEditMode();
+}
+
+bool Always(const TLine&) { return true; }
+bool NotXboard(const TLine&) { return !XboardMode; }
+bool Xboard(const TLine&) { return XboardMode; }
+bool Uci(const TLine&) { return UciMode; }
+bool Editing(const TLine&) { return EditMode; }
+bool XboardMove(const TLine& line) { return XboardMode && LooksLikeMoveText(line.Word); }
+
+void EpdEntry(const TLine& line) {
+    TWords words{line.Rest};
+    std::string_view file = NextWord(words);
+    int64_t seconds = 0;
+    if (file.empty() || !ParseWholeNumber(NextWord(words), seconds) || seconds < 0 ||
+        seconds > 1000000) {
+        BadArguments(line);
+        return;
     }
-    return line;
+    EndEditMode();
+    RunEpdTest(file, int(seconds));
 }
 
-// A whole decimal integer, optionally signed and surrounded by blanks.
-bool ParseInteger(std::string_view text, int& value) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+void Eval(const TLine&) {
+    EndEditMode();
+    SendLine("Evaluation  " + std::to_string(Evaluate(0, 1, -32700, 1, 32700)));
 }
-
-bool Always() { return true; }
-bool NotXboard() { return !XboardMode; }
 
 void Help(const TLine&) {
     SendLine("          help                                  - this screen");
@@ -47,19 +64,53 @@ void Help(const TLine&) {
 }
 
 void Setboard(const TLine& line) {
-    SetPosition(line.Rest);
+    if (SetPosition(line.Rest)) {
+        EditMode = false;
+        UnrecordedPositions = 0;
+    }
     UseBook = false;
 }
 
 void PerftEntry(const TLine& line) {
-    int depth = 0;
+    int64_t depth = 0;
     // The recursion and the ply-indexed arrays hold depths 1..49.
     if (!ParseInteger(line.Rest, depth) || depth < 1 || depth > 49) {
         SendLine("Error (perft depth must be a number from 1 to 49): " + std::string(line.Rest));
         return;
     }
-    PerftCommand(SideToMove, depth);
+    EndEditMode();
+    PerftCommand(SideToMove, int(depth));
 }
+
+void XboardEntry(const TLine&) {
+    XboardMode = true;
+    // The interface may interrupt the engine with SIGINT, which would otherwise end it.
+    std::signal(SIGINT, SIG_IGN);
+    SendLine(" ");
+}
+
+void UciEntry(const TLine&) { UciIdentify(); }
+void IsReady(const TLine&) { SendLine("readyok"); }
+void SetOption(const TLine& line) { UciSetOption(line); }
+void Position(const TLine& line) { UciPosition(line); }
+
+void Protover(const TLine&) {
+    SendLine("feature setboard=1");
+    SendLine("feature ping=1");
+    SendLine(std::string("feature myname=\"") + EngineName + "\"");
+    SendLine("feature done=1");
+}
+
+void Ping(const TLine& line) { SendLine("pong " + std::string(line.Rest)); }
+void New(const TLine&) { NewGame(); }
+
+void Edit(const TLine&) {
+    EnterEditMode();
+    UseBook = false;
+}
+
+void Undo(const TLine&) { TakeBackMoves(1); }
+void Remove(const TLine&) { TakeBackMoves(2); }
 
 void Quit(const TLine&) {
     EngineToMove = true;
@@ -67,19 +118,119 @@ void Quit(const TLine&) {
     QuitRequested = true;
 }
 
+void Nothing(const TLine&) {}
+
+void Force(const TLine&) {
+    ForceMode = true;
+    EngineToMove = false;
+}
+
+void Go(const TLine& line) {
+    if (XboardMode) {
+        ForceMode = false;
+        EngineToMove = true;
+    }
+    if (UciMode) {
+        ClockUciGo(line.Rest);
+        EngineToMove = true;
+    }
+    if (EngineToMove) EndEditMode();
+}
+
+void SideCommand(const TLine& line, int side) {
+    if (!ChangeSideToMove(side))
+        SendLine("Error (the side not to move would be in check): " + std::string(line.Text));
+}
+void WhiteEntry(const TLine& line) { SideCommand(line, White); }
+void BlackEntry(const TLine& line) { SideCommand(line, Black); }
+
+void Level(const TLine& line) {
+    if (!ClockLevel(line.Rest)) BadArguments(line);
+}
+void FixedTime(const TLine& line) {
+    if (!ClockFixedTime(line.Rest)) BadArguments(line);
+}
+void DepthEntry(const TLine& line) {
+    if (!ClockDepth(line.Rest)) BadArguments(line);
+}
+void TimeEntry(const TLine& line) {
+    if (!ClockTime(line.Rest)) BadArguments(line);
+}
+
+void Post(const TLine&) { PostMode = true; }
+void NoPost(const TLine&) { PostMode = false; }
+void SwitchColor(const TLine&) { EditColor = 1 - EditColor; }
+void ClearBoard(const TLine&) { ClearEditBoard(); }
+void EditDone(const TLine&) { LeaveEditMode(); }
+void PlacePiece(const TLine& line) { PlaceEditPiece(line.Word); }
+
+void MoveEntry(const TLine& line) {
+    uint32_t move = LegalMoveFromText(line.Word);
+    if (!move) {
+        SendLine("Illegal move: " + std::string(line.Word));
+        return;
+    }
+    PlayGameMove(move);
+    RecordGamePosition();
+    AnnounceDraws();
+    if (!ForceMode)
+        EngineToMove = true;
+    else if (SideToMove == Black)
+        ForcedWhiteMoves++;
+    else
+        ForcedBlackMoves++;
+}
+
 struct TEntry {
-    std::string_view Words[3];
-    bool (*Condition)();
+    std::string_view Words; // alternatives separated by blanks; empty matches any word
+    bool (*Condition)(const TLine&);
     void (*Run)(const TLine&);
 };
 
-// The dispatch order matters: a word is taken by the first entry whose condition holds.
+// The order matters: a word is taken by the first entry whose condition holds.
 const TEntry Entries[] = {
-    {{"help"}, NotXboard, Help},
-    {{"setboard"}, Always, Setboard},
-    {{"perft"}, NotXboard, PerftEntry},
-    {{"quit"}, Always, Quit},
+    {"epdtest", NotXboard, EpdEntry},
+    {"eval", Always, Eval},
+    {"help", NotXboard, Help},
+    {"setboard", Always, Setboard},
+    {"perft", NotXboard, PerftEntry},
+    {"xboard", NotXboard, XboardEntry},
+    {"uci Uci UCI", Always, UciEntry},
+    {"isready", Uci, IsReady},
+    {"setoption", Uci, SetOption},
+    {"position", Uci, Position},
+    {"protover", Xboard, Protover},
+    {"ping", Xboard, Ping},
+    {"new", Xboard, New},
+    {"edit", Xboard, Edit},
+    {"undo", Always, Undo},
+    {"remove", Always, Remove},
+    {"quit", Always, Quit},
+    {"random otim ? draw result accepted easy hard stop", Always, Nothing},
+    {"force", Xboard, Force},
+    {"go", Always, Go},
+    {"white", Xboard, WhiteEntry},
+    {"black", Xboard, BlackEntry},
+    {"level", Xboard, Level},
+    {"st", Xboard, FixedTime},
+    {"sd", Xboard, DepthEntry},
+    {"time", Xboard, TimeEntry},
+    {"post", Xboard, Post},
+    {"nopost", Xboard, NoPost},
+    {"c", Editing, SwitchColor},
+    {"#", Editing, ClearBoard},
+    {".", Editing, EditDone},
+    {"", Editing, PlacePiece},
+    {"", XboardMove, MoveEntry},
 };
+
+bool WordMatches(std::string_view words, std::string_view word) {
+    if (words.empty()) return true;
+    TWords alternatives{words};
+    while (!AtEnd(alternatives))
+        if (NextWord(alternatives) == word) return true;
+    return false;
+}
 
 } // namespace
 
@@ -88,11 +239,9 @@ void InterpretLine(std::string_view text) {
     EngineToMove = false;
     TLine line = SplitLine(text);
     for (const TEntry& entry : Entries) {
-        for (std::string_view word : entry.Words) {
-            if (!word.empty() && word == line.Word && entry.Condition()) {
-                entry.Run(line);
-                return;
-            }
+        if (WordMatches(entry.Words, line.Word) && entry.Condition(line)) {
+            entry.Run(line);
+            return;
         }
     }
     SendLine("Unknown command," + std::string(line.Word));

@@ -1,0 +1,144 @@
+// The configuration file "vexil.cfg": table sizes, the resignation threshold and the table
+// directory, read once at start-up (and written with its defaults when missing or too
+// short), and the table resizing it shares with the UCI options.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "egtb/egtb.h"
+#include "eval/eval.h"
+#include "frontend/commands.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* DefaultFileLines[] = {
+    "HashSize=1048576",
+    ";1 unit=32 bytes. Default=32M",
+    "PSize=262144",
+    ";1 unit=16 bytes. Default=4M",
+    "Resign=750",
+    "EGTB_path=\\",
+    "; Default  (\\) - in engine folder",
+};
+// A file this short cannot hold a whole configuration (the default one has 146 bytes).
+constexpr uintmax_t ShortFileBytes = 110;
+
+constexpr int64_t DefaultHashSize = 1048576; // units of 32 bytes, both tables together
+constexpr int64_t DefaultPawnSize = 262144;
+constexpr int32_t DefaultResign = 750;
+// One bucket per table is the smallest table the masks can index; the largest sizes keep
+// the tables within what a clear at every new game can sweep in reasonable time.
+constexpr int64_t SmallestHashSize = 8;
+constexpr int64_t LargestHashSize = int64_t(1) << 26; // 2 GiB in all
+constexpr int64_t LargestPawnSize = int64_t(1) << 24; // 256 MiB
+
+bool WriteDefaultFile() {
+    std::ofstream file(ConfigFileName, std::ios::trunc);
+    for (const char* line : DefaultFileLines) file << line << '\n';
+    file.close();
+    return bool(file);
+}
+
+// Whether blocks of these sizes can be had at the same time, without keeping them.
+bool MemoryAvailable(size_t bytes, size_t count) {
+    void* blocks[2] = {nullptr, nullptr};
+    bool ok = true;
+    for (size_t i = 0; i < count && i < 2; i++) {
+        blocks[i] = std::malloc(bytes);
+        ok = ok && blocks[i] != nullptr;
+    }
+    for (void* block : blocks) std::free(block);
+    return ok;
+}
+
+struct TSettings {
+    int64_t HashSize = 1, PawnSize = 1;
+    int32_t Resign = 0;
+    std::string TablePath = "\\";
+};
+
+void ReadLine(std::string_view line, TSettings& settings) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // written elsewhere
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return;
+    std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+    int64_t number = 0;
+    bool isNumber = ParseWholeNumber(value, number);
+    if (key == "HashSize") {
+        settings.HashSize = isNumber ? number : DefaultHashSize;
+    } else if (key == "PSize") {
+        settings.PawnSize = isNumber ? number : DefaultPawnSize;
+    } else if (key == "Resign") {
+        if (!isNumber)
+            settings.Resign = DefaultResign;
+        else if (number != 0)
+            settings.Resign = int32_t(Clamp(number, -1000000, 1000000));
+    } else if (key == "EGTB_path") {
+        settings.TablePath = value;
+    }
+}
+
+} // namespace
+
+void SetTableDirectory(std::string_view text) {
+    // An empty text would otherwise become "/", the root of the file system.
+    SetEgtbPath(text.empty() ? std::string_view("\\") : text);
+    TablesAvailable = CheckTablesPresent();
+}
+
+void ResizeHash(int64_t entries) {
+    entries = Clamp(entries, 1, LargestHashSize / 8);
+    size_t bytes = size_t(entries + 1) * sizeof(Tentry);
+    if (WhiteToMoveHash && BlackToMoveHash && !MemoryAvailable(bytes, 2)) {
+        TellUser("Not enough memory for hash tables of " + std::to_string(entries) +
+                 " buckets; the tables of " + std::to_string(HashEntries) + " buckets stay");
+        return;
+    }
+    AllocateHash(int32_t(entries));
+    if (HashEntries < entries)
+        TellUser("Not enough memory: hash tables of " + std::to_string(HashEntries) +
+                 " buckets instead of " + std::to_string(entries));
+}
+
+void ResizePawnHash(int64_t entries) {
+    entries = Clamp(entries, 1, LargestPawnSize);
+    size_t bytes = size_t(entries + 1) * sizeof(TPawn);
+    if (PawnHash && !MemoryAvailable(bytes, 1)) {
+        TellUser("Not enough memory for a pawn hash table of " + std::to_string(entries) +
+                 " entries; the table of " + std::to_string(PawnHashEntries) + " entries stays");
+        return;
+    }
+    AllocatePawnHash(int32_t(entries));
+    if (!PawnHash) {
+        AllocatePawnHash(1);
+        TellUser("Not enough memory: a pawn hash table of 1 entry");
+    }
+}
+
+void ReadConfiguration() {
+    TSettings settings;
+    std::error_code error;
+    bool usable = std::filesystem::is_regular_file(ConfigFileName, error) &&
+                  std::filesystem::file_size(ConfigFileName, error) > ShortFileBytes && !error;
+    if (!usable)
+        usable = WriteDefaultFile() && std::filesystem::is_regular_file(ConfigFileName, error);
+    std::ifstream file;
+    if (usable) file.open(ConfigFileName);
+    if (file.is_open()) {
+        std::string line;
+        while (std::getline(file, line)) ReadLine(line, settings);
+    } else {
+        // Neither readable nor writable: the values of the default file.
+        settings.HashSize = DefaultHashSize;
+        settings.PawnSize = DefaultPawnSize;
+        settings.Resign = DefaultResign;
+    }
+    ResignThreshold = settings.Resign;
+    SetEgtbPath(settings.TablePath.empty() ? std::string("\\") : settings.TablePath);
+    ResizePawnHash(settings.PawnSize < 1 ? 1 : settings.PawnSize);
+    ResizeHash(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) / 8);
+}

@@ -1,0 +1,102 @@
+// The xboard edit mode: pieces placed one by one on a cleared or kept board, and the set-up
+// of the game position when it is left. A board the engine cannot play on is never kept.
+#include <string>
+
+#include "frontend/commands.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+
+namespace {
+
+// The game position when edit mode was entered, to come back to.
+struct TSavedPosition {
+    Bitboard Pieces[12];
+    TTree Node;
+    int32_t Side;
+    int32_t Fifty;
+    int32_t MovesToGo;
+};
+TSavedPosition BeforeEdit;
+
+// Why the edited board cannot become the game position with `side` to move, or null.
+const char* EditBoardFault(int side) {
+    if (BitCount(WhiteKing) != 1) return WhiteKing ? "more than one white king" : "no white king";
+    if (BitCount(BlackKing) != 1) return BlackKing ? "more than one black king" : "no black king";
+    if ((WhitePawns | BlackPawns) & (RankMask[0] | RankMask[7]))
+        return "a pawn on the first or last rank";
+    bool opponentInCheck =
+        side == White ? AttackedByWhite(FirstBit(BlackKing)) : AttackedByBlack(FirstBit(WhiteKing));
+    if (opponentInCheck) return "the side not to move is in check";
+    return nullptr;
+}
+
+void RestoreBeforeEdit() {
+    for (int row = 0; row < 12; row++) *PieceBoards[row] = BeforeEdit.Pieces[row];
+    RebuildDerivedBoards();
+    Tree[1] = BeforeEdit.Node;
+    SideToMove = BeforeEdit.Side;
+    Fifty[1] = BeforeEdit.Fifty;
+    MovesToGo = BeforeEdit.MovesToGo;
+}
+
+} // namespace
+
+void EnterEditMode() {
+    for (int row = 0; row < 12; row++) BeforeEdit.Pieces[row] = *PieceBoards[row];
+    BeforeEdit.Node = Tree[1];
+    BeforeEdit.Side = SideToMove;
+    BeforeEdit.Fifty = Fifty[1];
+    BeforeEdit.MovesToGo = MovesToGo;
+    EditMode = true;
+    EditColor = White;
+}
+
+void ClearEditBoard() {
+    for (Bitboard* board : PieceBoards) *board = 0;
+    RebuildDerivedBoards();
+}
+
+void PlaceEditPiece(std::string_view word) {
+    int kind = word.empty() ? Empty : KindFromLetter(word[0]);
+    if (kind == Empty) return;
+    int square = SquareFromText(word.substr(1, 2));
+    if (square == NoSquare) return;
+    // A square holds one piece: whatever stood there gives way.
+    for (Bitboard* board : PieceBoards) *board &= ~SetMask[square];
+    SetBit(*PieceBoards[KeyRow(kind, EditColor)], square);
+    RebuildDerivedBoards();
+}
+
+void LeaveEditMode() {
+    EditMode = false;
+    if (const char* fault = EditBoardFault(EditColor)) {
+        RestoreBeforeEdit();
+        SendLine(std::string("Illegal position: ") + fault + "; the position before edit stays");
+        return;
+    }
+
+    // Step 1. Side, counters and the clock's move count.
+    SideToMove = EditColor;
+    Fifty[1] = 0;
+    MovesToGo = MovesPerControl;
+
+    // Step 2. Castling rights from where kings and rooks stand.
+    TTree& node = Tree[1];
+    node.EpSquare = 0;
+    node.Castling = 0;
+    if (WhiteKing & SetMask[E1]) {
+        if (WhiteRooks & SetMask[H1]) node.Castling |= WhiteKingSideRight;
+        if (WhiteRooks & SetMask[A1]) node.Castling |= WhiteQueenSideRight;
+    }
+    if (BlackKing & SetMask[E8]) {
+        if (BlackRooks & SetMask[H8]) node.Castling |= BlackKingSideRight;
+        if (BlackRooks & SetMask[A8]) node.Castling |= BlackQueenSideRight;
+    }
+
+    // Steps 3 and 4. Unions, material, keys, king squares and the check flag.
+    RebuildDerivedBoards();
+    RecomputeGamePositionState(SideToMove);
+    RecordKey(1, node.Key);
+    // The edited position joins the game history, so that a take-back returns to it.
+    RecordGamePosition();
+}

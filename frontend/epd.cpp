@@ -1,0 +1,94 @@
+// The EPD test-suite runner.
+#include "frontend/epd.h"
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "board/position.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+
+} // namespace
+
+TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& moves) {
+    int kind = Pawn;
+    for (size_t i = 0;; i++) {
+        if (i >= text.size()) return BestMoveBadTag; // the list must end with ";"
+        char c = text[i];
+        if (c == ';') return BestMovesRead;
+        if (c == ' ' || c == 'x' || c == '+' || (c >= '1' && c <= '8')) continue;
+        if (KindFromLetter(c) > Pawn) {
+            kind = KindFromLetter(c);
+            continue;
+        }
+        if (!IsFileLetter(c)) return BestMoveBadTag;
+        char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (next == 'x')
+            i += 2; // file of a capturing pawn
+        else if (IsFileLetter(next))
+            i += 1; // disambiguating file
+        int square = SquareFromText(text.substr(i, 2));
+        if (square == NoSquare) return BestMoveBadSquare;
+        moves.push_back({kind, square});
+        kind = Pawn;
+        i++; // past the square name
+    }
+}
+
+void RunEpdTest(std::string_view fileName, int seconds) {
+    std::ifstream file{std::string(fileName)};
+    if (!file) {
+        SendLine("File not found!");
+        return;
+    }
+    TimeBudget = seconds * 100;
+    int solved = 0, unsolved = 0;
+    uint64_t nodeTotal = 0;
+    int32_t secondTotal = 0;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t bm = line.find("bm");
+        if (bm == std::string::npos || bm + 2 >= line.size()) break;
+        std::vector<TBestMove> best;
+        TBestMoveParse parse = ParseBestMoves(std::string_view(line).substr(bm + 2), best);
+        if (parse == BestMoveBadSquare) return;
+        if (parse == BestMoveBadTag) {
+            SendLine("Error in BestMove tag!");
+            return;
+        }
+        if (best.empty()) {
+            SendLine("Not found any Bm tag!");
+            return;
+        }
+        // A position the set-up refuses is not thought about (the previous one would be).
+        bool hit = false;
+        if (SetPosition(line.substr(0, bm))) {
+            uint32_t move = Think();
+            // Read the clock here: a think that ends before its first report (a forced move, an
+            // early mate) leaves LastClock at whatever an earlier think set.
+            LastClock = WallClockDays();
+            nodeTotal += NodeCount;
+            secondTotal += int32_t(std::nearbyint((LastClock - SearchStart) * 86400));
+            int piece = PieceAt(MoveFrom(move));
+            for (const TBestMove& b : best)
+                hit |=
+                    move != 0 && (piece < 0 ? -piece : piece) == b.Kind && MoveTo(move) == b.Square;
+        }
+        SendLine(hit ? "Solved!" : "Not Solved!");
+        (hit ? solved : unsolved)++;
+        SendLine("Solved " + std::to_string(solved) + " from " + std::to_string(solved + unsolved));
+    }
+    // A total of zero seconds has no speed to speak of: report 0 rather than divide by it.
+    uint64_t speed = secondTotal > 0 ? nodeTotal / uint64_t(secondTotal) : 0;
+    SendLine("Tested " + std::to_string(solved + unsolved) + " positions. Solved " +
+             std::to_string(solved) + " positions. Searched " + std::to_string(nodeTotal) +
+             " nodes on " + std::to_string(secondTotal) + " seconds. Search speed- " +
+             std::to_string(speed) + " nps");
+}

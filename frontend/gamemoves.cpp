@@ -1,0 +1,95 @@
+// The game record as the front end keeps it: moves from outside checked against the legal
+// moves of the game position, every game move committed and recorded, the draw
+// announcements, take-back, and the side-to-move commands.
+#include <iterator>
+
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+int32_t UnrecordedPositions;
+
+namespace {
+
+bool SideInCheck(int side) {
+    return side == White ? AttackedByBlack(Tree[1].WhiteKingSquare)
+                         : AttackedByWhite(Tree[1].BlackKingSquare);
+}
+
+} // namespace
+
+bool LooksLikeMoveText(std::string_view word) {
+    return word.size() >= 2 && word.size() <= 5 && word[0] >= 'a' && word[0] <= 'h' &&
+           word[1] >= '1' && word[1] <= '8';
+}
+
+uint32_t LegalMoveFromText(std::string_view word) {
+    if (word.size() != 4 && word.size() != 5) return 0;
+    int from = SquareFromText(word.substr(0, 2)), to = SquareFromText(word.substr(2, 2));
+    if (from == NoSquare || to == NoSquare) return 0;
+    // Four characters for a pawn reaching the last rank mean a queen.
+    int promotion = word.size() == 5 ? PromotionFromLetter(word[4]) : Queen;
+    if (promotion == 0) return 0;
+
+    GenerateAll(SideToMove, 1);
+    const uint32_t* list = MoveList[1];
+    for (uint32_t i = 1; i <= list[0]; i++) {
+        uint32_t move = list[i];
+        if (MoveFrom(move) != from || MoveTo(move) != to) continue;
+        if (move & PromotionFlag) {
+            if (MovePromotion(move) != promotion) continue;
+        } else if (word.size() == 5) {
+            continue; // a promotion letter on a move that promotes nothing
+        }
+        bool legal = MakeMove(SideToMove, move, 1);
+        UnmakeMove(SideToMove, move, 1);
+        return legal ? move : 0;
+    }
+    return 0;
+}
+
+void PlayGameMove(uint32_t move) {
+    CommitGameMove(move);
+    Tree[1].InCheck = SideInCheck(SideToMove);
+    // The book stops matching long before the list fills; later moves are not kept.
+    if (GameMoveCount >= 1 && GameMoveCount < int32_t(std::size(GameMoves)))
+        GameMoves[GameMoveCount++] = int32_t(move & 0x3fff);
+}
+
+void RecordGamePosition() {
+    int32_t top = GameHistoryTop;
+    PushGameHistory(SideToMove);
+    if (GameHistoryTop == top) UnrecordedPositions++;
+}
+
+void AnnounceDraws() {
+    if (Fifty[1] >= 100) SendLine("1/2-1/2 {50 Moves Rule}");
+    if (IsThreefold()) SendLine("1/2-1/2 {Repetition}");
+    if (InsufficientMaterial(1)) SendLine("1/2-1/2 {Insufficient Material}");
+}
+
+bool TakeBackMoves(int n) {
+    // Past a full history the newest record is older than the board: nothing to go back to.
+    if (GameHistoryTop < n || UnrecordedPositions > 0) return false;
+    TakeBack(n);
+    SideToMove = GameHistory[GameHistoryTop].Side;
+    // The position is on the board again; later moves' keys no longer belong to this game.
+    RecordKey(Fifty[1] + 1, Tree[1].Key);
+    GameMoveCount = GameMoveCount - n < 1 ? 1 : GameMoveCount - n;
+    return true;
+}
+
+bool ChangeSideToMove(int side) {
+    // In edit mode the board is rebuilt when it is left; until then it may lack kings.
+    if (EditMode) {
+        SideToMove = side;
+        return true;
+    }
+    if (side == SideToMove) return true;
+    if (SideInCheck(1 - side)) return false;
+    SideToMove = side;
+    Tree[1].EpSquare = 0; // a double step is only answered by the side that did not make it
+    RecomputeGamePositionState(side);
+    RecordKey(Fifty[1] + 1, Tree[1].Key);
+    return true;
+}

@@ -1,0 +1,96 @@
+#!/bin/bash
+# Plays the engine against independent engines inside Debian's xboard on a virtual display:
+# one game in xboard mode against Phalanx, and one through Debian's polyglot as a UCI engine
+# against Phalanx. Each game must end with a chess result (mate, resignation or a draw rule),
+# never with a protocol error, a false claim, an illegal move or a lost connection.
+#
+# Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil; takes about five minutes)
+# Installs xboard, polyglot, xvfb, xauth and phalanx with apt-get when they are missing.
+# The games, xboard's debug logs and polyglot's log stay in the printed work directory.
+set -u
+
+engine=$(realpath "${1:-build/vexil}")
+[ -x "$engine" ] || { echo "no engine at $engine (build it first: make build)"; exit 2; }
+export PATH="$PATH:/usr/games"
+
+missing=()
+for tool in xboard:xboard polyglot:polyglot xvfb-run:xvfb xauth:xauth phalanx:phalanx; do
+    command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "installing ${missing[*]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+        { echo "apt-get failed"; exit 2; }
+fi
+
+work=$(mktemp -d /tmp/vexil-peers.XXXXXX)
+echo "work directory: $work"
+mkdir -p "$work/engine"
+cp "$engine" "$work/engine/"
+# Data files beside the engine (book, tables) come along, as "make run" has them.
+for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb}; do
+    [ -e "$data" ] && cp "$data" "$work/engine/"
+done
+name=$(basename "$engine")
+
+cat >"$work/vexil-uci.ini" <<EOF
+[PolyGlot]
+EngineCommand = ./$name
+EngineDir = $work/engine
+Log = true
+LogFile = $work/polyglot.log
+Resign = true
+EOF
+
+# Arguments common to both games: one game, saved, no pop-ups, no sounds.
+common=(-mm -mg 1 -popupExitMessage false -popupMoveErrors false -noGUI -debug)
+
+play() { # label, time-control arguments..., then -- and the first engine's arguments
+    local label=$1
+    shift
+    local controls=()
+    while [ "$1" != "--" ]; do controls+=("$1"); shift; done
+    shift
+    local start=$SECONDS
+    (cd "$work" && timeout 900 xvfb-run -a xboard "$@" -scp phalanx "${controls[@]}" \
+        "${common[@]}" -sgf "$label.pgn" -nameOfDebugFile "$label.debug" \
+        >"$label.stdout" 2>&1)
+    echo "$label: $((SECONDS - start)) s"
+}
+
+check() { # label: the game ended by the rules and the engine never disagreed with xboard
+    local label=$1 pgn="$work/$1.pgn" debug="$work/$1.debug" failed=0
+    local result ending
+    result=$(grep -o '^\[Result "[^"]*"\]' "$pgn" 2>/dev/null | head -1)
+    ending=$(grep -o '{[^}]*} *\(1-0\|0-1\|1/2-1/2\|\*\)' "$pgn" 2>/dev/null | tail -1)
+    echo "$label: $result $ending"
+    case "$result" in
+    *'"1-0"'* | *'"0-1"'* | *'"1/2-1/2"'*) ;;
+    *) echo "$label: FAILED, no result"; failed=1 ;;
+    esac
+    if grep -qiE 'error|illegal|forfeit|false|crash|disconnect|time' <<<"$ending"; then
+        echo "$label: FAILED, the game did not end by the rules"
+        failed=1
+    fi
+    if grep -E '<first : (Illegal move|Error)' "$debug" >/dev/null; then
+        echo "$label: FAILED, the engine refused something xboard sent:"
+        grep -E '<first : (Illegal move|Error)' "$debug" | head -5
+        failed=1
+    fi
+    grep -o '<first : Unknown command,.*' "$debug" | sort | uniq -c | sed "s/^/$label: ignored: /"
+    return $failed
+}
+
+status=0
+play xboard -tc 0:30 -inc 1 -- -fcp "./$name" -fd "$work/engine"
+check xboard || status=1
+play uci -tc 0:30 -mps 20 -- -fcp "polyglot $work/vexil-uci.ini" -fd "$work"
+check uci || status=1
+if grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' >/dev/null; then
+    echo "uci: FAILED, polyglot reports:"
+    grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' | head -5
+    status=1
+fi
+[ $status -eq 0 ] && echo "both games ended correctly" || echo "FAILED"
+exit $status
