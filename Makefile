@@ -23,6 +23,8 @@ sanitize:
 
 bench: build
 	./tests/bench/perft-bench.py build/vexil
+	./build/vexil bench
+	./build/vexil_evalbench
 
 clean:
 	rm -rf build build-sanitize

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 #include "eval/eval.h"
@@ -54,7 +55,10 @@ std::vector<std::string> RunSuite(const std::string& contents) {
     InitBoard();
     AllocateHash(4096);
     AllocatePawnHash(4096);
-    const std::string path = testing::TempDir() + "vexil-suite.epd";
+    // One file per test and process: ctest runs the tests of this suite side by side.
+    const std::string path = testing::TempDir() + "vexil-suite-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(getpid()) + ".epd";
     std::ofstream(path) << contents;
     DepthLimited = true;
     MaxDepth = 3;
