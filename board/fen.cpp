@@ -29,7 +29,9 @@ int PieceCode(char c) {
 TParsedFen ParseFen(std::string_view text) {
     TParsedFen fen{};
     const size_t n = text.size();
-    auto at = [&](size_t position) { return position >= 1 && position <= n ? text[position - 1] : '\0'; };
+    auto at = [&](size_t position) {
+        return position >= 1 && position <= n ? text[position - 1] : '\0';
+    };
     if (n > MaxFenLength) {
         fen.Error = "text too long";
         return fen;
@@ -74,23 +76,26 @@ TParsedFen ParseFen(std::string_view text) {
         }
     }
 
-    // Side to move, looked for one or two characters after the board field.
-    bool sideFound = true;
-    if (at(last + 1) == 'w') fen.Side = White, last += 1;
-    else if (at(last + 2) == 'w') fen.Side = White, last += 2;
-    else if (at(last + 1) == 'b') fen.Side = Black, last += 1;
-    else if (at(last + 2) == 'b') fen.Side = Black, last += 2;
-    else sideFound = false;
+    // Side to move: "w" one or two characters after the board field, failing that "b".
+    bool sideFound = false;
+    for (char letter : {'w', 'b'}) {
+        for (size_t ahead : {1, 2}) {
+            if (sideFound || at(last + ahead) != letter) continue;
+            fen.Side = letter == 'b' ? Black : White;
+            last += ahead;
+            sideFound = true;
+        }
+    }
 
     // Castling letters and an en-passant square anywhere in the rest.
-    if (sideFound) {
-        for (size_t q = last + 1; q <= n; q++) {
-            char c = at(q);
-            if (c == 'K') fen.Castling |= WhiteKingSideRight;
-            else if (c == 'Q') fen.Castling |= WhiteQueenSideRight;
-            else if (c == 'k') fen.Castling |= BlackKingSideRight;
-            else if (c == 'q') fen.Castling |= BlackQueenSideRight;
-            else if (c >= 'a' && c <= 'h') fen.EpSquare = SquareFromText(text.substr(q - 1, 2));
+    for (size_t q = last + 1; sideFound && q <= n; q++) {
+        switch (char c = at(q)) {
+        case 'K': fen.Castling |= WhiteKingSideRight; break;
+        case 'Q': fen.Castling |= WhiteQueenSideRight; break;
+        case 'k': fen.Castling |= BlackKingSideRight; break;
+        case 'q': fen.Castling |= BlackQueenSideRight; break;
+        default:
+            if (c >= 'a' && c <= 'h') fen.EpSquare = SquareFromText(text.substr(q - 1, 2));
         }
     }
     return fen;
@@ -109,8 +114,10 @@ void ValidateFen(TParsedFen& fen) {
             return;
         }
     }
-    if (whiteKings != 1) fen.Error = whiteKings ? "more than one white king" : "no white king";
-    else if (blackKings != 1) fen.Error = blackKings ? "more than one black king" : "no black king";
+    if (whiteKings != 1)
+        fen.Error = whiteKings ? "more than one white king" : "no white king";
+    else if (blackKings != 1)
+        fen.Error = blackKings ? "more than one black king" : "no black king";
     if (fen.Error) return;
 
     const int* b = fen.Board;

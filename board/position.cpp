@@ -50,9 +50,9 @@ struct TBoardCode {
     int Code;
 };
 const TBoardCode PieceAtOrder[12] = {
-    {&WhitePawns, 1},    {&BlackPawns, -1},   {&WhiteKnights, 2}, {&WhiteBishops, 3},
-    {&WhiteRooks, 4},    {&BlackKnights, -2}, {&BlackBishops, -3}, {&BlackRooks, -4},
-    {&WhiteQueens, 5},   {&WhiteKing, 6},     {&BlackQueens, -5}, {&BlackKing, -6},
+    {&WhitePawns, 1},  {&BlackPawns, -1},   {&WhiteKnights, 2},  {&WhiteBishops, 3},
+    {&WhiteRooks, 4},  {&BlackKnights, -2}, {&BlackBishops, -3}, {&BlackRooks, -4},
+    {&WhiteQueens, 5}, {&WhiteKing, 6},     {&BlackQueens, -5},  {&BlackKing, -6},
 };
 
 } // namespace
@@ -94,9 +94,12 @@ uint32_t ComputePawnKey() {
     uint32_t key = 0;
     for (Bitboard set = WhitePawns | BlackPawns; set; set &= set - 1) {
         int square = FirstBit(set);
-        if (WhitePawns & SetMask[square]) key ^= WhitePawnKeys[square];
-        else if (BlackPawns & SetMask[square]) key ^= BlackPawnKeys[square];
-        else std::fputs("Error in BitBoards!\n", stdout);
+        if (WhitePawns & SetMask[square])
+            key ^= WhitePawnKeys[square];
+        else if (BlackPawns & SetMask[square])
+            key ^= BlackPawnKeys[square];
+        else
+            std::fputs("Error in BitBoards!\n", stdout);
     }
     return key;
 }
@@ -154,9 +157,9 @@ void RecomputeGamePositionState(int side) {
 }
 
 bool PositionIsConsistent(int ply, int side) {
-    const Bitboard boards[12] = {WhitePawns, BlackPawns, WhiteKnights, BlackKnights,
-                                 WhiteBishops, BlackBishops, WhiteRooks, BlackRooks,
-                                 WhiteQueens, BlackQueens, WhiteKing, BlackKing};
+    const Bitboard boards[12] = {WhitePawns,   BlackPawns,   WhiteKnights, BlackKnights,
+                                 WhiteBishops, BlackBishops, WhiteRooks,   BlackRooks,
+                                 WhiteQueens,  BlackQueens,  WhiteKing,    BlackKing};
     Bitboard seen = 0;
     for (Bitboard board : boards) {
         if (seen & board) return false;
@@ -170,10 +173,10 @@ bool PositionIsConsistent(int ply, int side) {
         a8h1 |= SetMaskA8H1[square];
     }
     const TTree& node = Tree[ply];
-    return WhitePieces == (WhitePawns | WhiteKnights | WhiteBishops | WhiteRooks | WhiteQueens |
-                           WhiteKing) &&
-           BlackPieces == (BlackPawns | BlackKnights | BlackBishops | BlackRooks | BlackQueens |
-                           BlackKing) &&
+    return WhitePieces ==
+               (WhitePawns | WhiteKnights | WhiteBishops | WhiteRooks | WhiteQueens | WhiteKing) &&
+           BlackPieces ==
+               (BlackPawns | BlackKnights | BlackBishops | BlackRooks | BlackQueens | BlackKing) &&
            Occupied == seen && WhiteRooksQueens == (WhiteRooks | WhiteQueens) &&
            BlackRooksQueens == (BlackRooks | BlackQueens) &&
            WhiteBishopsQueens == (WhiteBishops | WhiteQueens) &&
@@ -181,7 +184,6 @@ bool PositionIsConsistent(int ply, int side) {
            OccupiedA1H8 == a1h8 && OccupiedA8H1 == a8h1 && BitCount(WhiteKing) == 1 &&
            BitCount(BlackKing) == 1 && node.WhiteKingSquare == FirstBit(WhiteKing) &&
            node.BlackKingSquare == FirstBit(BlackKing) && node.Material == MaterialBalance() &&
-           node.WhitePieceUnits == PieceUnits(White) &&
-           node.BlackPieceUnits == PieceUnits(Black) &&
+           node.WhitePieceUnits == PieceUnits(White) && node.BlackPieceUnits == PieceUnits(Black) &&
            node.Key == ComputeKey(side, node.EpSquare) && node.PawnKey == ComputePawnKey();
 }

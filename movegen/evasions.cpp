@@ -33,7 +33,8 @@ void AddPawnMove(TMoveWriter& out, uint32_t move, bool promotes) {
         out.Add(move);
         return;
     }
-    for (int kind : {Queen, Knight, Rook, Bishop}) out.Add(move | PromotionFlag | uint32_t(kind) << 24);
+    for (int kind : {Queen, Knight, Rook, Bishop})
+        out.Add(move | PromotionFlag | uint32_t(kind) << 24);
 }
 
 void ToggleOnOccupancy(int square) {
@@ -67,10 +68,9 @@ void GenerateEvasions(int side, int ply) {
         const int checker = PieceAt(c) > 0 ? PieceAt(c) : -PieceAt(c);
         const Bitboard targets = SetMask[c] | (checker >= Bishop ? Between[k][c] : 0);
 
-        const Bitboard pieces[4] = {white ? WhiteKnights : BlackKnights,
-                                    white ? WhiteBishops : BlackBishops,
-                                    white ? WhiteRooks : BlackRooks,
-                                    white ? WhiteQueens : BlackQueens};
+        const Bitboard pieces[4] = {
+            white ? WhiteKnights : BlackKnights, white ? WhiteBishops : BlackBishops,
+            white ? WhiteRooks : BlackRooks, white ? WhiteQueens : BlackQueens};
         for (int kind = Knight; kind <= Queen; kind++) {
             for (Bitboard set = pieces[kind - Knight]; set; set &= set - 1) {
                 int from = FirstBit(set);
@@ -94,9 +94,8 @@ void GenerateEvasions(int side, int ply) {
             if (c == (white ? ep - 8 : ep + 8)) captureTargets |= SetMask[ep];
         }
         const int firstStep = white ? 7 : 9, secondStep = white ? 9 : 7;
-        const Bitboard passes[2] = {
-            white ? ((pawns & NotFileA) << 7) : ((pawns & NotFileA) >> 9),
-            white ? ((pawns & NotFileH) << 9) : ((pawns & NotFileH) >> 7)};
+        const Bitboard passes[2] = {white ? ((pawns & NotFileA) << 7) : ((pawns & NotFileA) >> 9),
+                                    white ? ((pawns & NotFileH) << 9) : ((pawns & NotFileH) >> 7)};
         for (int pass = 0; pass < 2; pass++) {
             int step = pass == 0 ? firstStep : secondStep;
             for (Bitboard set = passes[pass] & captureTargets; set; set &= set - 1) {
@@ -105,9 +104,11 @@ void GenerateEvasions(int side, int ply) {
                 if (IsPinned(side, k, from)) continue;
                 uint32_t move = MakeMoveWord(from, to, Pawn) | CaptureFlag;
                 int code = PieceAt(to);
-                if (code == 0) out.Add(move | EnPassantFlag);
-                else AddPawnMove(out, move | uint32_t(code > 0 ? code : -code) << 20,
-                                 SetMask[to] & lastRank);
+                if (code == 0)
+                    out.Add(move | EnPassantFlag);
+                else
+                    AddPawnMove(out, move | uint32_t(code > 0 ? code : -code) << 20,
+                                SetMask[to] & lastRank);
             }
         }
 

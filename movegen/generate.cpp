@@ -43,8 +43,7 @@ template <int Side> constexpr Bitboard Shift(Bitboard b, int white) {
     return Side == White ? b << white : b >> white;
 }
 
-template <int Side, TGenMode Mode>
-void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
+template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
     using S = TSideBoards<Side>;
     TMoveWriter out{list};
     const TTree& node = Tree[ply];
@@ -77,8 +76,10 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
     for (Bitboard set = pushes; set; set &= set - 1) {
         int to = FirstBit(set);
         uint32_t move = MakeMoveWord(to - forward, to, Pawn);
-        if (Bit(to) & lastRank) AddPromotions(out, move, Mode);
-        else if (Mode != GenCaptures) out.Add(move);
+        if (Bit(to) & lastRank)
+            AddPromotions(out, move, Mode);
+        else if (Mode != GenCaptures)
+            out.Add(move);
     }
     if (Mode != GenCaptures) {
         Bitboard doubles = Shift<Side>(pushes & RankMask[Side == White ? 2 : 5], 8) & ~Occupied;
@@ -89,8 +90,10 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
     }
 
     Bitboard captureTargets = Mode == GenCaptures ? pieceTargets : S::Enemy();
-    if (Mode == GenQuiet) captureTargets &= lastRank;
-    else if (node.EpSquare) captureTargets |= Bit(node.EpSquare);
+    if (Mode == GenQuiet)
+        captureTargets &= lastRank;
+    else if (node.EpSquare)
+        captureTargets |= Bit(node.EpSquare);
     // Origin offsets of the two passes: White +7 then +9, Black -9 then -7.
     constexpr int firstStep = Side == White ? 7 : 9, secondStep = Side == White ? 9 : 7;
     Bitboard passes[2] = {Shift<Side>(pawns & NotFileA, firstStep) & captureTargets,
@@ -106,8 +109,10 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
                 continue;
             }
             move |= uint32_t(EnemyKindAt<Side>(to)) << 20;
-            if (Bit(to) & lastRank) AddPromotions(out, move, Mode);
-            else out.Add(move);
+            if (Bit(to) & lastRank)
+                AddPromotions(out, move, Mode);
+            else
+                out.Add(move);
         }
     }
 
@@ -134,17 +139,23 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
 } // namespace
 
 void GenerateAll(int side, int ply) {
-    if (side == White) Generate<White, GenAll>(ply, MoveList[ply], ~WhitePieces);
-    else Generate<Black, GenAll>(ply, MoveList[ply], ~BlackPieces);
+    if (side == White)
+        Generate<White, GenAll>(ply, MoveList[ply], ~WhitePieces);
+    else
+        Generate<Black, GenAll>(ply, MoveList[ply], ~BlackPieces);
 }
 
 void GenerateQuiet(int side, int ply) {
-    if (side == White) Generate<White, GenQuiet>(ply, MoveList[ply], ~Occupied);
-    else Generate<Black, GenQuiet>(ply, MoveList[ply], ~Occupied);
+    if (side == White)
+        Generate<White, GenQuiet>(ply, MoveList[ply], ~Occupied);
+    else
+        Generate<Black, GenQuiet>(ply, MoveList[ply], ~Occupied);
 }
 
 void GenerateCaptures(int side, int ply, const Bitboard& targetsForBlack,
                       const Bitboard& targetsForWhite) {
-    if (side == White) Generate<White, GenCaptures>(ply, ForcingList[ply], targetsForWhite);
-    else Generate<Black, GenCaptures>(ply, ForcingList[ply], targetsForBlack);
+    if (side == White)
+        Generate<White, GenCaptures>(ply, ForcingList[ply], targetsForWhite);
+    else
+        Generate<Black, GenCaptures>(ply, ForcingList[ply], targetsForBlack);
 }

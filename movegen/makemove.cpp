@@ -1,5 +1,6 @@
 // Make and unmake. The board bitboards are changed in place; everything else about a position
 // lives in Tree[ply + 1], so unmaking only restores bitboards and needs no saved data.
+// The perft recursion lives here too, one instance per side, so that both inline into it.
 #include "movegen/movegen.h"
 #include "movegen/sides.h"
 
@@ -195,8 +196,10 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
 
     if (piece == Pawn) {
         S::Pawns() ^= Bit(from);
-        if (move & PromotionFlag) TogglePiece<Side>(MovePromotion(move), Bit(to));
-        else S::Pawns() ^= Bit(to);
+        if (move & PromotionFlag)
+            TogglePiece<Side>(MovePromotion(move), Bit(to));
+        else
+            S::Pawns() ^= Bit(to);
         if (move & EnPassantFlag) {
             const int victim = to - Forward;
             E::Pawns() ^= Bit(victim);
@@ -218,15 +221,40 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
     }
 }
 
+template <int Side> void PerftT(int remaining, int ply) {
+    GenerateAll(Side, ply);
+    const uint32_t* list = MoveList[ply];
+    const int n = int(list[0]);
+    for (int i = 1; i <= n; i++) {
+        uint32_t move = list[i];
+        if (MakeMoveT<Side>(move, ply)) {
+            if (remaining == 1)
+                PerftNodes++;
+            else
+                PerftT<1 - Side>(remaining - 1, ply + 1);
+        }
+        UnmakeMoveT<Side>(move);
+    }
+}
+
 } // namespace
+
+void Perft(int side, int remaining, int ply) {
+    if (side == White)
+        PerftT<White>(remaining, ply);
+    else
+        PerftT<Black>(remaining, ply);
+}
 
 bool MakeMove(int side, uint32_t move, int ply) {
     return side == White ? MakeMoveT<White>(move, ply) : MakeMoveT<Black>(move, ply);
 }
 
 void UnmakeMove(int side, uint32_t move, int /*ply*/) {
-    if (side == White) UnmakeMoveT<White>(move);
-    else UnmakeMoveT<Black>(move);
+    if (side == White)
+        UnmakeMoveT<White>(move);
+    else
+        UnmakeMoveT<Black>(move);
 }
 
 void MakeNullMove(int ply) {

@@ -95,7 +95,7 @@ void PerftCommand(int side, int depth);
 
 // Static exchange evaluation.
 // Material value by signed piece code -6..6 (both colours alike, king 32700, index 0 gives 0).
-inline constexpr int32_t PieceValueTable[13] = {32700, 1200, 600, 400, 400, 100, 0,
+inline constexpr int32_t PieceValueTable[13] = {32700, 1200, 600, 400, 400,  100,  0,
                                                 100,   400,  400, 600, 1200, 32700};
 inline constexpr const int32_t* PieceValue = PieceValueTable + 6;
 

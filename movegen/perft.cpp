@@ -5,20 +5,6 @@
 
 uint64_t PerftNodes;
 
-void Perft(int side, int remaining, int ply) {
-    GenerateAll(side, ply);
-    const uint32_t* list = MoveList[ply];
-    const int n = int(list[0]);
-    for (int i = 1; i <= n; i++) {
-        uint32_t move = list[i];
-        if (MakeMove(side, move, ply)) {
-            if (remaining == 1) PerftNodes++;
-            else Perft(1 - side, remaining - 1, ply + 1);
-        }
-        UnmakeMove(side, move, ply);
-    }
-}
-
 void PerftCommand(int side, int depth) {
     PerftNodes = 0;
     double t0 = WallClockDays();

@@ -47,10 +47,10 @@ bool Contains(const TTexts& moves, const std::string& move) {
 
 TEST(Generate, StartPositionOrder) {
     InitBoard();
-    EXPECT_EQ(All(StartPositionText),
-              (TTexts{"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3",
-                      "f2f3", "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4",
-                      "g2g4", "h2h4"}));
+    EXPECT_EQ(
+        All(StartPositionText),
+        (TTexts{"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3",
+                "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"}));
     GenerateQuiet(White, 1);
     EXPECT_EQ(MoveList[1][0], 20u);
     GenerateCaptures(White, 1, BlackPieces, BlackPieces);
@@ -62,8 +62,8 @@ TEST(Generate, PromotionOrders) {
     const char* fen = "r3k3/1P6/8/8/8/8/8/4K3 w - -";
     TTexts all = All(fen);
     TTexts pawn(all.end() - 8, all.end());
-    EXPECT_EQ(pawn, (TTexts{"b7b8q", "b7b8n", "b7b8r", "b7b8b", "b7a8q", "b7a8n", "b7a8r",
-                            "b7a8b"}));
+    EXPECT_EQ(pawn,
+              (TTexts{"b7b8q", "b7b8n", "b7b8r", "b7b8b", "b7a8q", "b7a8n", "b7a8r", "b7a8b"}));
     GenerateQuiet(White, 1);
     TTexts quiet = MoveTexts(MoveList[1]);
     EXPECT_EQ(TTexts(quiet.end() - 6, quiet.end()),

@@ -43,10 +43,12 @@ uint64_t CountLeaves(int depth) {
 struct TBoardSnapshot {
     Bitboard Boards[22];
     static TBoardSnapshot Take() {
-        return {{WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops,
-                 WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing, BlackKing,
-                 WhitePieces, BlackPieces, WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens,
-                 BlackBishopsQueens, Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1}};
+        return {{WhitePawns,         BlackPawns,         WhiteKnights,     BlackKnights,
+                 WhiteBishops,       BlackBishops,       WhiteRooks,       BlackRooks,
+                 WhiteQueens,        BlackQueens,        WhiteKing,        BlackKing,
+                 WhitePieces,        BlackPieces,        WhiteRooksQueens, BlackRooksQueens,
+                 WhiteBishopsQueens, BlackBishopsQueens, Occupied,         OccupiedR90,
+                 OccupiedA1H8,       OccupiedA8H1}};
     }
     bool operator==(const TBoardSnapshot& other) const {
         for (int i = 0; i < 22; i++)

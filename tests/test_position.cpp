@@ -39,10 +39,10 @@ TEST(Position, TolerantReadings) {
         int Side, Castling, EpSquare;
     } cases[] = {
         {"8/8/8/8/8/8/8/K6k b - -", Black, 0, 0},
-        {"8/8/8/8/8/8/8/K6kb", Black, 0, 0},             // side letter right after the board
+        {"8/8/8/8/8/8/8/K6kb", Black, 0, 0},              // side letter right after the board
         {"r3k2r/8/8/8/8/8/8/R3K2R  b KQkq", White, 0, 0}, // two blanks: nothing more is read
         {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", Black, 0, E3},
-        {"4k3/8/8/8/8/8/8/4K2b b", Black, 0, 0},         // bishop on h1, then the side letter
+        {"4k3/8/8/8/8/8/8/4K2b b", Black, 0, 0}, // bishop on h1, then the side letter
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 57 90", White, 15, 0},
     };
     for (const TCase& c : cases) {
@@ -68,11 +68,11 @@ TEST(Position, ImpossibleCastlingAndEnPassantAreDropped) {
         {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq -", 12, 0}, // white king off e1
         {"1r2k2r/8/8/8/8/8/8/R3K3 w KQkq -", 6, 0},  // rooks missing on h1 and a8
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 0, D6},
-        {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},      // no black pawn that just moved
-        {"4k3/8/3p4/3pP3/8/8/8/4K3 w - d6", 0, 0},   // target square occupied
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d", 0, 0},      // letter without a rank
+        {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},    // no black pawn that just moved
+        {"4k3/8/3p4/3pP3/8/8/8/4K3 w - d6", 0, 0}, // target square occupied
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d", 0, 0},    // letter without a rank
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", 0, D3},
-        {"4k3/8/8/8/3Pp3/8/8/4K3 w - d3", 0, 0},     // wrong side to move for that square
+        {"4k3/8/8/8/3Pp3/8/8/4K3 w - d3", 0, 0}, // wrong side to move for that square
     };
     for (const TCase& c : cases) {
         ASSERT_TRUE(Set(c.Fen)) << c.Fen;
@@ -85,14 +85,14 @@ TEST(Position, BrokenTextsAreRefusedAndThePositionStays) {
     InitBoard();
     const std::string kept = "4k3/8/8/8/8/8/4P3/4K3 w - -";
     const char* refused[] = {
-        "8/8/8/8/8/8/8/K7 w - -",                        // no black king
-        "k7/8/8/8/8/8/8/7k w - -",                       // no white king
-        "kK6/8/8/8/8/8/8/K7 w - -",                      // two white kings
+        "8/8/8/8/8/8/8/K7 w - -",                         // no black king
+        "k7/8/8/8/8/8/8/7k w - -",                        // no white king
+        "kK6/8/8/8/8/8/8/K7 w - -",                       // two white kings
         "rnbqkbnrr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", // nine squares on a rank
-        "k7/8/8/8/8/8/8/K62 w",                          // a digit running past the rank
-        "k6P/8/8/8/8/8/8/K7 w - -",                      // pawn on the last rank
-        "k7/8/8/8/8/8/8/K6p b - -",                      // pawn on the first rank
-        "k7/8/8/8/8/8/8/R6K w - -",                      // black, not to move, in check
+        "k7/8/8/8/8/8/8/K62 w",                           // a digit running past the rank
+        "k6P/8/8/8/8/8/8/K7 w - -",                       // pawn on the last rank
+        "k7/8/8/8/8/8/8/K6p b - -",                       // pawn on the first rank
+        "k7/8/8/8/8/8/8/R6K w - -",                       // black, not to move, in check
     };
     for (const char* fen : refused) {
         ASSERT_TRUE(Set(kept));
@@ -135,7 +135,7 @@ TEST(Position, InsufficientMaterial) {
         const char* Fen;
         bool Insufficient;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - -", true},   {"4k3/8/8/8/8/8/8/4KB2 w - -", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", true},    {"4k3/8/8/8/8/8/8/4KB2 w - -", true},
         {"4kn2/8/8/8/8/8/8/4KB2 w - -", false}, {"4k3/8/8/8/8/8/8/3NKN2 w - -", false},
         {"4k3/8/8/8/8/8/4P3/4K3 w - -", false}, {"4k3/8/8/8/8/8/8/4KR2 w - -", false},
     };

@@ -55,7 +55,7 @@ TEST(Tables, RotatedLookupsMatchRayWalks) {
         }
         for (int s = 0; s < 64; s++) {
             Bitboard rook = 0, bishop = 0;
-            const int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+            const int steps[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},
                                      {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
             for (int d = 0; d < 8; d++) {
                 for (int f = s % 8 + steps[d][0], r = s / 8 + steps[d][1];
