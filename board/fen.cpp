@@ -101,6 +101,20 @@ TParsedFen ParseFen(std::string_view text) {
     return fen;
 }
 
+// Whether the men of the colour `sign` (+1 White, -1 Black) can stand on a board at all: at
+// most eight pawns, and every piece beyond the first set a promotion of a missing pawn. A
+// board of a dozen queens a side would make a single quiescence search run for minutes.
+bool MaterialPossible(const int* board, int sign) {
+    int count[7] = {};
+    for (int square = 0; square < 64; square++)
+        if (board[square] * sign > 0) count[board[square] * sign]++;
+    auto beyond = [&](int kind, int start) {
+        return count[kind] > start ? count[kind] - start : 0;
+    };
+    const int promoted = beyond(Knight, 2) + beyond(Bishop, 2) + beyond(Rook, 2) + beyond(Queen, 1);
+    return count[Pawn] + promoted <= 8;
+}
+
 // Refuses placements the engine cannot hold, and drops castling and en-passant claims that
 // the board contradicts (they would make the generators produce impossible moves).
 void ValidateFen(TParsedFen& fen) {
@@ -119,6 +133,10 @@ void ValidateFen(TParsedFen& fen) {
     else if (blackKings != 1)
         fen.Error = blackKings ? "more than one black king" : "no black king";
     if (fen.Error) return;
+    if (!MaterialPossible(fen.Board, 1) || !MaterialPossible(fen.Board, -1)) {
+        fen.Error = "more men than eight pawns and their promotions give";
+        return;
+    }
 
     const int* b = fen.Board;
     if (b[E1] != King || b[H1] != Rook) fen.Castling &= ~WhiteKingSideRight;

@@ -49,10 +49,11 @@ bool PawnMoveAllowed(int side, uint32_t move, int ply) {
     const Bitboard attacks = side == White ? WhitePawnAttacks[from] : BlackPawnAttacks[from];
     if (!(attacks & Bit(to))) return false;
     if (captured != 0) return -sign * PieceAt(to) == captured;
-    // En passant: the victim stands behind the target, and the target is the game's.
+    // En passant: the victim stands behind the target, and the target is the game's (0 is
+    // no target, not a1).
     const int victim = to - sign * 8;
     return IsEmpty(to) && victim >= 0 && victim < 64 && PieceAt(victim) == -sign * Pawn &&
-           to == Tree[ply].EpSquare;
+           Tree[ply].EpSquare != 0 && to == Tree[ply].EpSquare;
 }
 
 // Plays the move and takes it back, leaving no trace: the search's counters and the next

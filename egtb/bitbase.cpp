@@ -38,6 +38,37 @@ void ReleaseUnit(int id) {
     TableLoaded[id] = false;
 }
 
+// Units whose files are there but damaged (short, long, unreadable) are read again only once
+// one of their files has changed: reading them at every probe would cost whole files per node.
+struct TFileStamp {
+    uintmax_t Size;
+    std::filesystem::file_time_type Time;
+};
+bool TableDamaged[TableCount];
+TFileStamp DamagedStamps[TableCount][4];
+
+bool SameStamps(const TTableUnit& unit, const TFileStamp* stamps) {
+    for (int f = 0; f < unit.FileCount; f++) {
+        std::error_code error;
+        const std::string path = TableFilePath(unit.Files[f]);
+        const uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size != stamps[f].Size) return false;
+        if (std::filesystem::last_write_time(path, error) != stamps[f].Time || error) return false;
+    }
+    return true;
+}
+
+void MarkDamaged(int id) {
+    const TTableUnit& unit = TableUnits[id];
+    for (int f = 0; f < unit.FileCount; f++) {
+        std::error_code error;
+        const std::string path = TableFilePath(unit.Files[f]);
+        DamagedStamps[id][f].Size = std::filesystem::file_size(path, error);
+        DamagedStamps[id][f].Time = std::filesystem::last_write_time(path, error);
+    }
+    TableDamaged[id] = true;
+}
+
 } // namespace
 
 // clang-format off
@@ -73,6 +104,8 @@ bool LoadTableUnit(int id) {
     if (id < 0 || id >= TableCount) return false;
     if (TableLoaded[id]) return true;
     const TTableUnit& unit = TableUnits[id];
+    if (TableDamaged[id] && SameStamps(unit, DamagedStamps[id])) return false;
+    TableDamaged[id] = false;
 
     // Step 1. Gate: both files of the asked name.
     const std::string name = unit.Name;
@@ -84,6 +117,7 @@ bool LoadTableUnit(int id) {
     for (int f = 0; f < unit.FileCount; f++) {
         if (!ReadWholeFile(unit.Files[f], unit.Bytes, TableData[id][f])) {
             ReleaseUnit(id);
+            MarkDamaged(id);
             return false;
         }
     }
@@ -100,7 +134,10 @@ bool LoadTable(std::string_view name) {
 }
 
 void ReleaseTables() {
-    for (int id = 0; id < TableCount; id++) ReleaseUnit(id);
+    for (int id = 0; id < TableCount; id++) {
+        ReleaseUnit(id);
+        TableDamaged[id] = false;
+    }
 }
 
 int64_t LoadedTableBytes() {

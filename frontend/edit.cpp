@@ -42,11 +42,15 @@ void RestoreBeforeEdit() {
 } // namespace
 
 void EnterEditMode() {
-    for (int row = 0; row < 12; row++) BeforeEdit.Pieces[row] = *PieceBoards[row];
-    BeforeEdit.Node = Tree[1];
-    BeforeEdit.Side = SideToMove;
-    BeforeEdit.Fifty = Fifty[1];
-    BeforeEdit.MovesToGo = MovesToGo;
+    // A second "edit" goes on with the board being edited: the half-edited board is no
+    // position to come back to.
+    if (!EditMode) {
+        for (int row = 0; row < 12; row++) BeforeEdit.Pieces[row] = *PieceBoards[row];
+        BeforeEdit.Node = Tree[1];
+        BeforeEdit.Side = SideToMove;
+        BeforeEdit.Fifty = Fifty[1];
+        BeforeEdit.MovesToGo = MovesToGo;
+    }
     EditMode = true;
     EditColor = White;
 }

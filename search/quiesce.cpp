@@ -36,8 +36,12 @@ inline void ThinTargets(Bitboard& targets, int margin, Bitboard pawns, Bitboard 
 int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     PvEnd[ply] = ply - 1; // an early return leaves no stale variation for the parent
 
-    // Steps 1-4. Horizon, fifty moves, repetition, mate distance.
+    // Steps 1-4. Horizon, fifty moves, repetition, mate distance. The clock too: in a board
+    // full of queens a single quiescence search can run for a minute, so it stops with the
+    // search and answers with the static evaluation (never a bound that could pass for mate).
     if (ply >= 49) return Evaluate(side, ply, alpha, ply, beta);
+    if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;
+    if (StopSearch) return Evaluate(side, ply, alpha, ply, beta);
     if (Fifty[ply] >= 100) return 0;
     RecordKey(SearchFiftyBase + ply, Tree[ply].Key);
     if (IsRepetition(ply)) return 0;

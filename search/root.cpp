@@ -177,6 +177,11 @@ int RootSearch(int side, int depth) {
 uint32_t Think() {
     // Steps 1-2. The root list; without a legal move the game is over.
     const int side = SideToMove;
+    // The clock runs from here: ordering the root list is part of the move's time, and its
+    // quiescence searches stop when the budget is spent.
+    SearchStart = WallClockDays();
+    ClockCountdown = CheckInterval;
+    StopSearch = false;
     PrepareRootMoves(side);
     if (MoveList[1][0] == 0) {
         // Judged afresh: the record of a committed game move may carry a stale check flag.
@@ -190,9 +195,8 @@ uint32_t Think() {
         return 0;
     }
 
-    // Step 3.
+    // Step 3 (the clock started before the root list was ordered).
     ResetKillers();
-    SearchStart = WallClockDays();
     NodeCount = 0;
     TbHits = 0;
     ClockCountdown = CheckInterval;
