@@ -1,6 +1,7 @@
 // The EPD runner's best-move parser and its verdicts on small suites.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
@@ -67,6 +68,7 @@ std::vector<std::string> RunSuite(const std::string& contents) {
     testing::internal::CaptureStdout();
     RunEpdTest(path, 60);
     std::string output = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
     DepthLimited = false;
     // Keep the runner's own lines, not the progress lines of each think.
     std::vector<std::string> lines;
