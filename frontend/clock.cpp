@@ -3,13 +3,9 @@
 #include "board/position.h"
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
+#include "search/limits.h"
 
-int32_t TimeMode = 3;
 int32_t MovesPerControl, MoveSeconds = 10, IncrementSeconds, TimeLeft, MovesToGo;
-int32_t TimeBudget, CheckInterval, HalfTimeLeft;
-bool MayExtendTime;
-bool DepthLimited;
-int32_t MaxDepth;
 
 namespace {
 
@@ -56,21 +52,21 @@ int32_t Truncate(double value) { return int32_t(value); }
 // The budget rule shared by the whole-game mode and a control without a known move count.
 void WholeGameBudget() {
     if (IncrementSeconds != 0 && TimeLeft >= 1000)
-        TimeBudget = Truncate(TimeLeft / 20.0) + IncrementSeconds * 100;
+        Limits.TimeBudget = Truncate(TimeLeft / 20.0) + IncrementSeconds * 100;
     else
-        TimeBudget = Truncate(TimeLeft / 30.0);
-    CheckInterval = TimeBudget < 200 ? 100000 : 250000;
+        Limits.TimeBudget = Truncate(TimeLeft / 30.0);
+    Limits.CheckInterval = Limits.TimeBudget < 200 ? 100000 : 250000;
 }
 
 void SetExtensionLimit() {
-    HalfTimeLeft = TimeLeft / 2;
-    MayExtendTime = HalfTimeLeft > TimeBudget && HalfTimeLeft > 1000;
+    Limits.HalfTimeLeft = TimeLeft / 2;
+    Limits.MayExtendTime = Limits.HalfTimeLeft > Limits.TimeBudget && Limits.HalfTimeLeft > 1000;
 }
 
 } // namespace
 
 void ResetClock() {
-    TimeMode = 3;
+    Limits.TimeMode = TTimeMode::FixedPerMove;
     MovesPerControl = 0;
     MoveSeconds = 10;
     IncrementSeconds = 0;
@@ -84,9 +80,9 @@ bool ClockLevel(std::string_view arguments) {
     if (!ParseWholeNumber(movesText, moves) || moves < 0 || !ParseBase(baseText, base) ||
         !ParseSeconds(incrementText, increment) || increment < 0)
         return false;
-    DepthLimited = false;
+    Limits.DepthLimited = false;
     MovesPerControl = int32_t(Clamp(moves, 0, MaxMoves));
-    TimeMode = MovesPerControl == 0 ? 1 : 0;
+    Limits.TimeMode = MovesPerControl == 0 ? TTimeMode::WholeGame : TTimeMode::PerControl;
     MoveSeconds = int32_t(base);
     TimeLeft = MoveSeconds * 100;
     IncrementSeconds = int32_t(Clamp(increment, 0, MaxSeconds));
@@ -97,19 +93,19 @@ bool ClockLevel(std::string_view arguments) {
 bool ClockFixedTime(std::string_view seconds) {
     int64_t value;
     if (!ParseInteger(seconds, value)) return false;
-    TimeMode = 3;
+    Limits.TimeMode = TTimeMode::FixedPerMove;
     MovesPerControl = 0;
     MoveSeconds = int32_t(Clamp(value, 0, MaxSeconds));
     IncrementSeconds = 0;
-    DepthLimited = false;
+    Limits.DepthLimited = false;
     return true;
 }
 
 bool ClockDepth(std::string_view depth) {
     int64_t value;
     if (!ParseInteger(depth, value)) return false;
-    MaxDepth = int32_t(Clamp(value, 0, DeepestIteration));
-    DepthLimited = true;
+    Limits.MaxDepth = int32_t(Clamp(value, 0, DeepestIteration));
+    Limits.DepthLimited = true;
     return true;
 }
 
@@ -122,7 +118,7 @@ bool ClockTime(std::string_view centiseconds) {
 
 void ClockUciGo(std::string_view arguments) {
     IncrementSeconds = 0;
-    TimeMode = 1;
+    Limits.TimeMode = TTimeMode::WholeGame;
     MoveSeconds = 0;
     TWords words{arguments};
     while (!AtEnd(words)) {
@@ -139,25 +135,26 @@ void ClockUciGo(std::string_view arguments) {
         } else if ((name == "winc" && white) || (name == "binc" && !white)) {
             IncrementSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
         } else if (name == "movestogo") {
-            TimeMode = 0;
+            Limits.TimeMode = TTimeMode::PerControl;
             MovesPerControl = MovesToGo = int32_t(Clamp(x, 0, MaxMoves));
         } else if (name == "movetime") {
-            TimeMode = 3;
+            Limits.TimeMode = TTimeMode::FixedPerMove;
             MoveSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
         } else if (name == "depth") {
-            MaxDepth = int32_t(Clamp(x, 0, DeepestIteration));
-            DepthLimited = true;
+            Limits.MaxDepth = int32_t(Clamp(x, 0, DeepestIteration));
+            Limits.DepthLimited = true;
         }
     }
 }
 
 void AllocateTime() {
-    if (TimeMode == 3) {
-        TimeBudget = MoveSeconds * 100;
-        CheckInterval = 50000;
+    Limits.MayExtendTime = false;
+    if (Limits.TimeMode == TTimeMode::FixedPerMove) {
+        Limits.TimeBudget = MoveSeconds * 100;
+        Limits.CheckInterval = 50000;
         return;
     }
-    if (TimeMode == 0) {
+    if (Limits.TimeMode == TTimeMode::PerControl) {
         if (MovesToGo <= 0) MovesToGo = MovesPerControl;
         // A control of no moves ("movestogo 0") has no count to divide by: spend the clock
         // as in a whole game rather than divide by zero.
@@ -167,10 +164,12 @@ void AllocateTime() {
             return;
         }
         if (MovesToGo == 1)
-            TimeBudget = Truncate(TimeLeft * 0.7);
+            Limits.TimeBudget = Truncate(TimeLeft * 0.7);
         else
-            TimeBudget = TimeLeft / MovesToGo;
-        CheckInterval = TimeBudget > 500 ? 250000 : TimeBudget > 200 ? 100000 : 1000;
+            Limits.TimeBudget = TimeLeft / MovesToGo;
+        Limits.CheckInterval = Limits.TimeBudget > 500   ? 250000
+                               : Limits.TimeBudget > 200 ? 100000
+                                                         : 1000;
         SetExtensionLimit();
         MovesToGo -= 1;
         return;

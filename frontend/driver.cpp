@@ -14,7 +14,6 @@
 #include "search/search.h"
 
 bool EngineToMove, ForceMode, QuitRequested;
-bool XboardMode, UciMode, PostMode;
 bool EditMode;
 int32_t EditColor;
 bool UseBook, BookAvailable;
@@ -60,7 +59,7 @@ void StartUp() {
     SeedBookRandomFromClock();
     LoadHashKeys();
     ReadConfiguration();
-    XboardMode = UciMode = false;
+    Protocol = TProtocol::Console;
     ResetClock();
     TablesAvailable = CheckTablesPresent();
     NewGame();
@@ -102,7 +101,6 @@ void ThinkAndMove() {
     // Step 1.
     uint32_t move = 0;
     RootScore = 0;
-    MateFound = false;
     // A board left half-edited is set up (or given back) before anything looks at it.
     if (EditMode) LeaveEditMode();
 
@@ -118,11 +116,9 @@ void ThinkAndMove() {
     // Step 3. The opening book.
     if (UseBook) move = BookMove();
 
-    bool scored = true;
+    bool scored = true, searched = false;
     if (!move) {
         // Step 4. Search preparation.
-        MayExtendTime = false;
-        TimeExtended = false;
         AllocateTime();
         if (++HashAge > 100) HashAge = 0;
         EvalWhiteKing = Tree[1].WhiteKingSquare;
@@ -130,6 +126,7 @@ void ThinkAndMove() {
 
         // Steps 5 and 6. The search; no move means mate or stalemate, already announced.
         move = Think();
+        searched = true;
         if (!move) {
             EngineToMove = false;
             return;
@@ -142,10 +139,11 @@ void ThinkAndMove() {
     std::string text = MoveToText(move);
     PlayGameMove(move);
     RecordGamePosition();
-    SendLine((XboardMode ? "move " : "bestmove ") + text);
+    SendLine((Protocol == TProtocol::Xboard ? "move " : "bestmove ") + text);
 
     // Step 12. Results.
-    if (MateFound) SendLine(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+    if (searched && RootFlags.MateFound)
+        SendLine(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
     AnnounceDraws();
 
     // Step 13. Resignation on the third losing move in a row; a threshold of 0 (or below)

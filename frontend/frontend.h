@@ -1,6 +1,6 @@
 // The engine front end: driver state, the clock settings, the main loop, the command
-// interpreter and the configuration file. Other subsystems read the clock results
-// (TimeBudget, CheckInterval, ...).
+// interpreter and the configuration file. The clock's results go to the search's limits
+// record (search/limits.h).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ constexpr const char* ConfigFileName = "vexil.cfg";
 
 // Driver state.
 extern bool EngineToMove, ForceMode, QuitRequested;
-extern bool XboardMode, UciMode, PostMode;
 extern bool EditMode;
 extern int32_t EditColor;
 extern bool UseBook, BookAvailable;
@@ -24,13 +23,9 @@ extern int32_t ForcedWhiteMoves, ForcedBlackMoves;
 // outstanding a take-back cannot restore the position on the board.
 extern int32_t UnrecordedPositions;
 
-// Clock settings (centiseconds unless named in seconds) and the results of AllocateTime.
-extern int32_t TimeMode; // 0 moves per control, 1 whole game, 3 fixed time per move
+// Clock settings (centiseconds unless named in seconds); AllocateTime turns them into the
+// search's limits.
 extern int32_t MovesPerControl, MoveSeconds, IncrementSeconds, TimeLeft, MovesToGo;
-extern int32_t TimeBudget, CheckInterval, HalfTimeLeft;
-extern bool MayExtendTime;
-extern bool DepthLimited;
-extern int32_t MaxDepth;
 
 // Start-up in its fixed order: tables, keys, configuration, clock, first game.
 void StartUp();

@@ -10,9 +10,10 @@
 #include "frontend/epd.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
+#include "search/search.h"
 
 void TellUser(std::string_view text) {
-    if (UciMode)
+    if (Protocol == TProtocol::Uci)
         SendLine("info string " + std::string(text));
     else
         SendLine(text);
@@ -31,11 +32,13 @@ void EndEditMode() {
 }
 
 bool Always(const TLine&) { return true; }
-bool NotXboard(const TLine&) { return !XboardMode; }
-bool Xboard(const TLine&) { return XboardMode; }
-bool Uci(const TLine&) { return UciMode; }
+bool NotXboard(const TLine&) { return Protocol != TProtocol::Xboard; }
+bool Xboard(const TLine&) { return Protocol == TProtocol::Xboard; }
+bool Uci(const TLine&) { return Protocol == TProtocol::Uci; }
 bool Editing(const TLine&) { return EditMode; }
-bool XboardMove(const TLine& line) { return XboardMode && LooksLikeMoveText(line.Word); }
+bool XboardMove(const TLine& line) {
+    return Protocol == TProtocol::Xboard && LooksLikeMoveText(line.Word);
+}
 
 void EpdEntry(const TLine& line) {
     TWords words{line.Rest};
@@ -83,7 +86,7 @@ void PerftEntry(const TLine& line) {
 }
 
 void XboardEntry(const TLine&) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     // The interface may interrupt the engine with SIGINT, which would otherwise end it.
     std::signal(SIGINT, SIG_IGN);
     SendLine(" ");
@@ -126,11 +129,11 @@ void Force(const TLine&) {
 }
 
 void Go(const TLine& line) {
-    if (XboardMode) {
+    if (Protocol == TProtocol::Xboard) {
         ForceMode = false;
         EngineToMove = true;
     }
-    if (UciMode) {
+    if (Protocol == TProtocol::Uci) {
         ClockUciGo(line.Rest);
         EngineToMove = true;
     }

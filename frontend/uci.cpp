@@ -25,8 +25,7 @@ bool OptionValue(TWords& words, std::string_view& value) {
 } // namespace
 
 void UciIdentify() {
-    UciMode = true;
-    XboardMode = false;
+    Protocol = TProtocol::Uci;
     SendLine(std::string("id name ") + EngineName);
     SendLine("id author Tessaly");
     SendLine("option name Hash type spin default  1 min 1 max 256");

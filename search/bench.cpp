@@ -5,7 +5,6 @@
 
 #include "egtb/egtb.h"
 #include "eval/eval.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/bench.h"
 #include "search/search.h"
@@ -19,19 +18,19 @@ constexpr int32_t BenchHashEntries = 131072;
 } // namespace
 
 void PrepareFreshSearch(std::string_view fen, int depth) {
-    NewGame();
     ClearHash();
+    ResetKillers();
     ResetSearchHistory();
     SetPosition(fen);
+    PostMode = true;
     HashAge = 1;
-    DepthLimited = true;
-    MaxDepth = depth;
-    TimeMode = 3;
-    TimeBudget = 1 << 30;
-    CheckInterval = 50000;
-    HalfTimeLeft = 0;
-    MayExtendTime = false;
-    TimeExtended = false;
+    Limits.DepthLimited = true;
+    Limits.MaxDepth = depth;
+    Limits.TimeMode = TTimeMode::FixedPerMove;
+    Limits.TimeBudget = 1 << 30;
+    Limits.CheckInterval = 50000;
+    Limits.HalfTimeLeft = 0;
+    Limits.MayExtendTime = false;
     EvalWhiteKing = Tree[1].WhiteKingSquare;
     EvalBlackKing = Tree[1].BlackKingSquare;
 }
@@ -41,7 +40,7 @@ void RunBench() {
     AllocatePawnHash(DefaultPawnHashEntries);
     const bool tables = TablesAvailable;
     TablesAvailable = false; // files in the working directory must not change the signature
-    XboardMode = UciMode = false;
+    Protocol = TProtocol::Console;
 
     uint64_t totalNodes = 0;
     double totalSeconds = 0;

@@ -12,6 +12,6 @@ struct TBenchPosition {
 constexpr int BenchPositionCount = 30;
 extern const std::array<TBenchPosition, BenchPositionCount> BenchPositions;
 
-// New game, empty tables and history, the position set up, and a clock that never stops a
-// search limited to `depth` iterations: the state of a freshly started engine.
+// Empty tables and history, the position set up, and a clock that never stops a search
+// limited to `depth` iterations: the search state of a freshly started engine.
 void PrepareFreshSearch(std::string_view fen, int depth);

@@ -2,9 +2,11 @@
 // current-move line.
 #include <string>
 
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+
+TProtocol Protocol = TProtocol::Console;
+bool PostMode;
 
 namespace {
 
@@ -35,7 +37,7 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
     int64_t t = elapsed < 0 || elapsed > 1000000 ? 0 : int64_t(elapsed);
 
     std::string line;
-    if (XboardMode) {
+    if (Protocol == TProtocol::Xboard) {
         line = std::to_string(depth) + ' ' + std::to_string(s) + ' ' + std::to_string(t) + ' ' +
                std::to_string(NodeCount) + ' ';
     } else {

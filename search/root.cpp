@@ -3,16 +3,14 @@
 #include <utility>
 
 #include "egtb/egtb.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
 int32_t IterationDepth;
 uint32_t BestRootMove;
 int32_t RootScore;
-bool MateFound, EasyMove, RootNewBest, RootScoreDrop, PrevScoreDrop;
-bool RootTableQuiet, RootTableWin, TimeExtended;
-int32_t SavedBudget;
+TRootFlags RootFlags;
+TSearchLimits Limits;
 
 namespace {
 
@@ -34,13 +32,13 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
     TbHits++;
     const int v = ProbeThreePieceFile(side ^ 1);
     if (v == NoThreePieceResult) return false;
-    if (!(m & CaptureFlag)) RootTableQuiet = true;
+    if (!(m & CaptureFlag)) RootFlags.RootTableQuiet = true;
     if (v > 0) {
         score = 2 * v - Infinity;
     } else if (v == 0) {
         score = 0;
     } else {
-        RootTableWin = true;
+        RootFlags.RootTableWin = true;
         score = v == -126 ? MateAtRoot : 2 * v + MateAtRoot;
     }
     return true;
@@ -93,7 +91,7 @@ void PrepareRootMoves(int side) {
     list[0] = uint32_t(n);
 
     // Step 6.
-    EasyMove = n >= 2 && scores[1] > scores[2] + 150;
+    RootFlags.EasyMove = n >= 2 && scores[1] > scores[2] + 150;
 }
 
 void MoveToFront(uint32_t move) {
@@ -108,10 +106,10 @@ void MoveToFront(uint32_t move) {
 }
 
 void ExtendTime() {
-    if (MayExtendTime && !TimeExtended) {
-        SavedBudget = TimeBudget;
-        TimeBudget = HalfTimeLeft;
-        TimeExtended = true;
+    if (Limits.MayExtendTime && !RootFlags.TimeExtended) {
+        RootFlags.SavedBudget = Limits.TimeBudget;
+        Limits.TimeBudget = Limits.HalfTimeLeft;
+        RootFlags.TimeExtended = true;
     }
 }
 
@@ -134,7 +132,7 @@ int RootSearch(int side, int depth) {
                       ? 1
                       : 0;
         MakeMove(side, m, 1);
-        if (UciMode && IterationDepth > 10) ReportCurrentMove(m, i);
+        if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, i);
         Tree[2].InCheck = IsAttacked(side, king);
         if (Tree[2].InCheck) ext = 1;
         Tree[1].CurrentMove = m;
@@ -146,15 +144,15 @@ int RootSearch(int side, int depth) {
             if (first) {
                 score = -Search(other, -beta, -alpha, 2, newDepth, true, true);
                 if (score < RootScore - 40 && !StopSearch) {
-                    RootScoreDrop = true;
-                    EasyMove = false;
+                    RootFlags.RootScoreDrop = true;
+                    RootFlags.EasyMove = false;
                     ExtendTime();
                 }
             } else {
                 score = -Search(other, -alpha - 1, -alpha, 2, newDepth, true, false);
                 if (score > alpha && !StopSearch) {
-                    RootNewBest = true;
-                    EasyMove = false;
+                    RootFlags.RootNewBest = true;
+                    RootFlags.EasyMove = false;
                     ExtendTime();
                     score = -Search(other, -beta, -alpha, 2, newDepth, true, true);
                 }
@@ -180,7 +178,8 @@ uint32_t Think() {
     // The clock runs from here: ordering the root list is part of the move's time, and its
     // quiescence searches stop when the budget is spent.
     SearchStart = WallClockDays();
-    ClockCountdown = CheckInterval;
+    RootFlags = TRootFlags{};
+    ClockCountdown = Limits.CheckInterval;
     StopSearch = false;
     PrepareRootMoves(side);
     if (MoveList[1][0] == 0) {
@@ -199,9 +198,8 @@ uint32_t Think() {
     ResetKillers();
     NodeCount = 0;
     TbHits = 0;
-    ClockCountdown = CheckInterval;
+    ClockCountdown = Limits.CheckInterval;
     StopSearch = false;
-    MateFound = false;
     RootScore = -Infinity;
 
     // Step 4. No choice, no search.
@@ -214,40 +212,42 @@ uint32_t Think() {
     SearchFiftyBase = Fifty[1];
     BestRootMove = MoveList[1][1];
     PvTable[1][1] = BestRootMove;
-    RootTableWin = RootTableQuiet = PrevScoreDrop = false;
-    if (!DepthLimited) MaxDepth = MaxSearchDepth;
+    if (!Limits.DepthLimited) Limits.MaxDepth = MaxSearchDepth;
     // Deeper iterations than the per-ply arrays could never complete, and the table's depth
     // fields and mate bounds assume depths of at most 50.
-    const int lastDepth = MaxDepth < MaxSearchDepth ? MaxDepth : MaxSearchDepth;
+    const int lastDepth = Limits.MaxDepth < MaxSearchDepth ? Limits.MaxDepth : MaxSearchDepth;
     FewPieces = BitCount(WhitePieces & ~WhitePawns) < 3 && BitCount(BlackPieces & ~BlackPawns) < 3;
 
     // Step 8. Iterative deepening.
     for (int d = 3; d <= lastDepth; d++) {
-        if (RootTableWin) break;
+        if (RootFlags.RootTableWin) break;
         IterationDepth = d;
-        RootScoreDrop = false;
-        RootNewBest = false;
+        RootFlags.RootScoreDrop = false;
+        RootFlags.RootNewBest = false;
         const int s = RootSearch(side, d);
         if (Tree[1].BestMove != 0) {
             BestRootMove = Tree[1].BestMove;
             RootScore = s;
         }
         if (StopSearch) break;
-        if (s == MateAtRoot) MateFound = true;
+        if (s == MateAtRoot) RootFlags.MateFound = true;
         if (d > 4 && (s > MateBound || s < -MateBound)) break;
-        PrevScoreDrop = RootScoreDrop;
-        RootScoreDrop = false;
-        if (!PrevScoreDrop && MayExtendTime && TimeExtended) {
-            TimeExtended = false;
-            TimeBudget = SavedBudget;
+        RootFlags.PrevScoreDrop = RootFlags.RootScoreDrop;
+        RootFlags.RootScoreDrop = false;
+        if (!RootFlags.PrevScoreDrop && Limits.MayExtendTime && RootFlags.TimeExtended) {
+            RootFlags.TimeExtended = false;
+            Limits.TimeBudget = RootFlags.SavedBudget;
         }
         Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
         const double elapsed = ElapsedCentiseconds();
-        if (d > 4 && EasyMove && elapsed > TimeBudget / 6 && TimeMode != 3) break;
-        if (d > 4 && !PrevScoreDrop && !RootNewBest && elapsed > TimeBudget / 2 && TimeMode != 3)
+        if (d > 4 && RootFlags.EasyMove && elapsed > Limits.TimeBudget / 6 &&
+            Limits.TimeMode != TTimeMode::FixedPerMove)
             break;
-        if (RootTableQuiet && d > 4) break;
+        if (d > 4 && !RootFlags.PrevScoreDrop && !RootFlags.RootNewBest &&
+            elapsed > Limits.TimeBudget / 2 && Limits.TimeMode != TTimeMode::FixedPerMove)
+            break;
+        if (RootFlags.RootTableQuiet && d > 4) break;
     }
 
     // Step 9.

@@ -3,7 +3,6 @@
 #include "search/search.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 
 bool StopSearch;
@@ -229,8 +228,8 @@ void UpdatePv(int ply, uint32_t move) {
 bool TimeUp() {
     LastClock = WallClockDays();
     const double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
-    ClockCountdown = CheckInterval;
-    return elapsed >= TimeBudget;
+    ClockCountdown = Limits.CheckInterval;
+    return elapsed >= Limits.TimeBudget;
 }
 
 bool IsPassedPawnMove(int side, int piece, int to) {

@@ -6,6 +6,7 @@
 
 #include "board/move.h"
 #include "board/position.h"
+#include "search/limits.h"
 
 // Score conventions (side to move's point of view).
 constexpr int32_t Infinity = 32700;
@@ -55,9 +56,19 @@ extern int32_t PvEnd[ListPlies];
 extern int32_t IterationDepth;
 extern uint32_t BestRootMove;
 extern int32_t RootScore;
-extern bool MateFound, EasyMove, RootNewBest, RootScoreDrop, PrevScoreDrop;
-extern bool RootTableQuiet, RootTableWin, TimeExtended;
-extern int32_t SavedBudget;
+// What one think has found out about its root so far; Think starts every field afresh.
+struct TRootFlags {
+    bool MateFound = false;     // the best root move mates at once
+    bool EasyMove = false;      // one root move stood out after ordering
+    bool RootNewBest = false;   // this iteration found a new best move
+    bool RootScoreDrop = false; // this iteration's first move scored well below the last
+    bool PrevScoreDrop = false; // the last completed iteration had a score drop
+    bool RootTableQuiet = false;
+    bool RootTableWin = false; // a root move reaches a table win: no deeper iteration
+    bool TimeExtended = false;
+    int32_t SavedBudget = 0; // the budget before the extension
+};
+extern TRootFlags RootFlags;
 
 // Transposition table. AllocateHash discards both tables and makes them anew, empty, with
 // entries + 1 buckets each; ClearHash empties them and the pawn hash.
@@ -100,6 +111,12 @@ int RootSearch(int side, int depth);
 void PrepareRootMoves(int side);
 void MoveToFront(uint32_t move);
 void ExtendTime();
+
+// The dialect the engine speaks (set by the front end; the progress lines follow it) and
+// whether thinking lines are wanted.
+enum class TProtocol { Console, Xboard, Uci };
+extern TProtocol Protocol;
+extern bool PostMode;
 
 // Progress lines: bound is "e", "l" or "h".
 void Report(int depth, int score, const char* bound, bool kibitz);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "search/search.h"
 #include "test_util.h"
 
 namespace {
@@ -65,29 +66,28 @@ class ClockTest : public ::testing::TestWithParam<TClockCase> {
         InitBoard();
         ResetClock();
         TimeLeft = MovesToGo = 0;
-        DepthLimited = MayExtendTime = false;
+        Limits.DepthLimited = Limits.MayExtendTime = false;
         EditMode = false;
     }
-    void TearDown() override { XboardMode = UciMode = false; }
+    void TearDown() override { Protocol = TProtocol::Console; }
 };
 
 TEST_P(ClockTest, BudgetFollowsTheClockCommands) {
     const TClockCase& c = GetParam();
     SetPosition(StartPositionText);
     SideToMove = c.Side;
-    XboardMode = !c.Uci;
-    UciMode = c.Uci;
+    Protocol = c.Uci ? TProtocol::Uci : TProtocol::Xboard;
     testing::internal::CaptureStdout();
     for (const char* line : c.Lines) InterpretLine(line);
     testing::internal::GetCapturedStdout();
     if (c.TimeLeftAfter != Any) {
         EXPECT_EQ(TimeLeft, c.TimeLeftAfter);
     }
-    MayExtendTime = false;
+    Limits.MayExtendTime = false;
     AllocateTime();
-    EXPECT_EQ(TimeBudget, c.Budget);
-    EXPECT_EQ(CheckInterval, c.Interval);
-    EXPECT_EQ(MayExtendTime, c.Extend);
+    EXPECT_EQ(Limits.TimeBudget, c.Budget);
+    EXPECT_EQ(Limits.CheckInterval, c.Interval);
+    EXPECT_EQ(Limits.MayExtendTime, c.Extend);
     if (c.MovesToGoAfter != Any) {
         EXPECT_EQ(MovesToGo, c.MovesToGoAfter);
     }
@@ -102,27 +102,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockTest, ::testing::ValuesIn(ClockCases), [](c
 
 TEST(ClockState, LevelValuesAndDepthLimit) {
     InitBoard();
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     InterpretLine("sd 4");
-    EXPECT_TRUE(DepthLimited);
-    EXPECT_EQ(MaxDepth, 4);
+    EXPECT_TRUE(Limits.DepthLimited);
+    EXPECT_EQ(Limits.MaxDepth, 4);
     InterpretLine("level 0 2:30 5");
-    EXPECT_FALSE(DepthLimited); // a clock command lifts the depth limit
-    EXPECT_EQ(TimeMode, 1);
+    EXPECT_FALSE(Limits.DepthLimited); // a clock command lifts the depth limit
+    EXPECT_EQ(Limits.TimeMode, TTimeMode::WholeGame);
     EXPECT_EQ(MoveSeconds, 150);
     EXPECT_EQ(IncrementSeconds, 5);
     InterpretLine("sd 99");
-    EXPECT_EQ(MaxDepth, 50); // the deepest iteration the per-ply arrays hold
-    XboardMode = false;
+    EXPECT_EQ(Limits.MaxDepth, 50); // the deepest iteration the per-ply arrays hold
+    Protocol = TProtocol::Console;
 
     // A UCI depth stays in force for later searches.
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     InterpretLine("go depth 6");
     InterpretLine("go wtime 1000");
-    EXPECT_TRUE(DepthLimited);
-    EXPECT_EQ(MaxDepth, 6);
-    UciMode = false;
-    DepthLimited = false;
+    EXPECT_TRUE(Limits.DepthLimited);
+    EXPECT_EQ(Limits.MaxDepth, 6);
+    Protocol = TProtocol::Console;
+    Limits.DepthLimited = false;
 }
 
 } // namespace

@@ -36,19 +36,19 @@ class EgtbPlay : public testing::Test {
         TablesAvailable = false;
         SetEgtbPath("\\");
         ReleaseTables();
-        DepthLimited = false;
+        Limits.DepthLimited = false;
     }
 
     // One engine move from the current game position, its progress lines swallowed.
     static uint32_t EngineMove(std::string* output = nullptr) {
         HashAge = 1;
-        DepthLimited = true;
-        MaxDepth = 4;
-        TimeMode = 3;
-        TimeBudget = 1 << 30;
-        CheckInterval = 50000;
-        HalfTimeLeft = 0;
-        MayExtendTime = TimeExtended = false;
+        Limits.DepthLimited = true;
+        Limits.MaxDepth = 4;
+        Limits.TimeMode = TTimeMode::FixedPerMove;
+        Limits.TimeBudget = 1 << 30;
+        Limits.CheckInterval = 50000;
+        Limits.HalfTimeLeft = 0;
+        Limits.MayExtendTime = RootFlags.TimeExtended = false;
         testing::internal::CaptureStdout();
         const uint32_t move = Think();
         const std::string text = testing::internal::GetCapturedStdout();

@@ -3,8 +3,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <sstream>
+#include <unistd.h>
 
 #include "eval/eval.h"
 #include "frontend/epd.h"
@@ -61,15 +61,15 @@ std::vector<std::string> RunSuite(const std::string& contents) {
                              testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                              std::to_string(getpid()) + ".epd";
     std::ofstream(path) << contents;
-    DepthLimited = true;
-    MaxDepth = 3;
-    CheckInterval = 50000;
+    Limits.DepthLimited = true;
+    Limits.MaxDepth = 3;
+    Limits.CheckInterval = 50000;
     LastClock = 0; // a think that never reports must not leave the totals to this
     testing::internal::CaptureStdout();
     RunEpdTest(path, 60);
     std::string output = testing::internal::GetCapturedStdout();
     std::remove(path.c_str());
-    DepthLimited = false;
+    Limits.DepthLimited = false;
     // Keep the runner's own lines, not the progress lines of each think.
     std::vector<std::string> lines;
     std::istringstream stream(output);

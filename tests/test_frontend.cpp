@@ -20,16 +20,17 @@ class FrontendTest : public ::testing::Test {
         InitBoard();
         if (HashEntries != 1024) AllocateHash(1024);
         if (PawnHashEntries != 1024) AllocatePawnHash(1024);
-        XboardMode = UciMode = false;
+        Protocol = TProtocol::Console;
         BookAvailable = false;
         ResetClock();
         NewGame();
-        DepthLimited = false;
+        Limits.DepthLimited = false;
         ResignThreshold = 750;
     }
     void TearDown() override {
-        XboardMode = UciMode = EditMode = false;
-        DepthLimited = false;
+        Protocol = TProtocol::Console;
+        EditMode = false;
+        Limits.DepthLimited = false;
         ResignThreshold = 0;
     }
     // The engine's output for these lines, one text.
@@ -48,7 +49,7 @@ class FrontendTest : public ::testing::Test {
 uint32_t Code(int from, int to) { return uint32_t(from | to << 8); }
 
 TEST_F(FrontendTest, UciPositionWithMoves) {
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     Run({"position startpos moves e2e4 e7e5"});
     EXPECT_EQ(PieceAt(E5), -Pawn);
     EXPECT_EQ(SideToMove, White);
@@ -65,7 +66,7 @@ TEST_F(FrontendTest, UciPositionWithMoves) {
 }
 
 TEST_F(FrontendTest, UciPromotionLetters) {
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     const std::pair<const char*, int> cases[] = {
         {"e7e8n", Knight}, {"e7e8b", Bishop}, {"e7e8R", Rook}, {"e7e8", Queen}, {"e7e8q", Queen}};
     for (auto [text, piece] : cases) {
@@ -80,7 +81,7 @@ TEST_F(FrontendTest, UciPromotionLetters) {
 }
 
 TEST_F(FrontendTest, UciMovesStopAtTheFirstIllegalOne) {
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     Run({"position startpos moves e2e4 zz e7e5 e1e3 d2d4"});
     EXPECT_EQ(GameMoveCount, 3); // "zz" is skipped, e1e3 ends the list
     EXPECT_EQ(PieceAt(D2), Pawn);
@@ -94,7 +95,7 @@ TEST_F(FrontendTest, UciMovesStopAtTheFirstIllegalOne) {
 }
 
 TEST_F(FrontendTest, XboardMovesAndForceMode) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Run({"e2e4"});
     EXPECT_TRUE(EngineToMove);
     EXPECT_EQ(ForcedWhiteMoves, 0);
@@ -118,7 +119,7 @@ TEST_F(FrontendTest, XboardMovesAndForceMode) {
 }
 
 TEST_F(FrontendTest, TakeBack) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     const uint64_t start = Tree[1].Key;
     Run({"undo", "remove"});
     EXPECT_EQ(Tree[1].Key, start); // nothing to take back after a new game
@@ -139,7 +140,7 @@ TEST_F(FrontendTest, TakeBack) {
 }
 
 TEST_F(FrontendTest, DrawAnnouncementsAfterAMove) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Run({"force"});
     Fifty[1] = 99;
     EXPECT_EQ(Run({"g1f3"}), "1/2-1/2 {50 Moves Rule}\n");
@@ -153,7 +154,7 @@ TEST_F(FrontendTest, DrawAnnouncementsAfterAMove) {
 }
 
 TEST_F(FrontendTest, SideToMoveCommands) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Run({"black"});
     EXPECT_EQ(SideToMove, Black);
     EXPECT_TRUE(PositionIsConsistent(1, Black));
@@ -167,7 +168,7 @@ TEST_F(FrontendTest, SideToMoveCommands) {
 }
 
 TEST_F(FrontendTest, EditModeSetsUpThePosition) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Run({"edit", "#", "Ke1", "Rh1", "c", "Ke8", "."});
     EXPECT_FALSE(EditMode);
     EXPECT_EQ(SideToMove, Black);
@@ -190,7 +191,7 @@ TEST_F(FrontendTest, EditModeSetsUpThePosition) {
 }
 
 TEST_F(FrontendTest, EditModeRefusesBoardsWithoutKings) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     const uint64_t start = Tree[1].Key;
     struct TEdit {
         std::initializer_list<const char*> Lines;
@@ -218,7 +219,7 @@ TEST_F(FrontendTest, EditModeRefusesBoardsWithoutKings) {
 }
 
 TEST_F(FrontendTest, HashOptions) {
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     Run({"setoption name Hash value 16"});
     EXPECT_EQ(HashEntries, 131072);
     EXPECT_EQ(HashMask, 131071);
@@ -247,9 +248,9 @@ TEST_F(FrontendTest, HashOptions) {
 }
 
 TEST_F(FrontendTest, EngineMoveLinesAndResults) {
-    XboardMode = true;
-    DepthLimited = true;
-    MaxDepth = 3;
+    Protocol = TProtocol::Xboard;
+    Limits.DepthLimited = true;
+    Limits.MaxDepth = 3;
     SetPosition("7k/4P3/6K1/8/8/8/8/8 w - - 0 1");
     PostMode = false;
     std::string out = Move();
@@ -261,15 +262,15 @@ TEST_F(FrontendTest, EngineMoveLinesAndResults) {
     EXPECT_TRUE(Tree[1].InCheck);
 
     // Mated or stalemated on move: the search's line is all there is.
-    XboardMode = false;
+    Protocol = TProtocol::Console;
     EXPECT_EQ(Move(), "1-0 {White Mates}\n");
     SetPosition("k7/8/1QK5/8/8/8/8/8 b - - 0 1");
     EXPECT_EQ(Move(), "1/2-1/2 {StaleMate}\n");
 }
 
 TEST_F(FrontendTest, ResignsOnTheThirdLosingMove) {
-    DepthLimited = true;
-    MaxDepth = 3;
+    Limits.DepthLimited = true;
+    Limits.MaxDepth = 3;
     const char* lost = "4k3/8/8/8/8/8/QQ6/K7 b - - 0 1";
     const char* forced = "7k/8/8/8/8/8/QQ6/K7 b - - 0 1"; // Kh7 is the only move
     for (int move = 1; move <= 4; move++) {
@@ -296,7 +297,7 @@ TEST_F(FrontendTest, ResignsOnTheThirdLosingMove) {
 }
 
 TEST_F(FrontendTest, LongGamesStayInsideTheRecords) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Run({"force"});
     GameMoveCount = 801; // the move list is full
     const int32_t savedTop = GameHistoryTop;

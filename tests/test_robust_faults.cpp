@@ -18,15 +18,17 @@ class RobustFaults : public testing::Test {
         InitBoard();
         if (HashEntries != 1024) AllocateHash(1024);
         if (PawnHashEntries != 1024) AllocatePawnHash(1024);
-        XboardMode = UciMode = EditMode = false;
+        Protocol = TProtocol::Console;
+        EditMode = false;
         BookAvailable = false;
         ResetClock();
         NewGame();
-        DepthLimited = false;
+        Limits.DepthLimited = false;
     }
     void TearDown() override {
-        XboardMode = UciMode = EditMode = false;
-        DepthLimited = false;
+        Protocol = TProtocol::Console;
+        EditMode = false;
+        Limits.DepthLimited = false;
     }
     static std::string Run(std::initializer_list<const char*> lines) {
         testing::internal::CaptureStdout();
@@ -78,7 +80,7 @@ TEST_F(RobustFaults, MaterialNoGameCanReachIsRefused) {
 TEST_F(RobustFaults, QuiescenceStopsWithTheClock) {
     ASSERT_TRUE(SetPosition("qqqqqqqq/qrrbbnnk/8/8/8/8/QRRBBNNK/QQQQQQQQ w - -"));
     SearchStart = WallClockDays();
-    TimeBudget = 0;
+    Limits.TimeBudget = 0;
     ClockCountdown = 0;
     StopSearch = false;
     const uint32_t nodes = NodeCount;
@@ -89,7 +91,7 @@ TEST_F(RobustFaults, QuiescenceStopsWithTheClock) {
     EXPECT_LT(score, MateBound);
 
     // A whole think on it with no time left still gives a legal move.
-    TimeMode = 3;
+    Limits.TimeMode = TTimeMode::FixedPerMove;
     MoveSeconds = 0;
     AllocateTime();
     testing::internal::CaptureStdout();

@@ -57,8 +57,9 @@ class RobustFiles : public testing::Test {
         SetEgtbPath("\\");
         AllocateHash(1024);
         AllocatePawnHash(1024);
-        XboardMode = UciMode = EditMode = false;
-        DepthLimited = false;
+        Protocol = TProtocol::Console;
+        EditMode = false;
+        Limits.DepthLimited = false;
         ResignThreshold = 0;
         // The long games leave keys behind that would look like repetitions to later tests.
         std::fill(std::begin(KeyHistory), std::end(KeyHistory), 0);

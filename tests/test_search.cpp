@@ -38,9 +38,9 @@ class SearchTest : public ::testing::Test {
         TablesAvailable = false;
     }
     void TearDown() override {
-        XboardMode = UciMode = false;
+        Protocol = TProtocol::Console;
         PostMode = true;
-        DepthLimited = false;
+        Limits.DepthLimited = false;
         TablesAvailable = tables;
     }
     bool tables = false;
@@ -61,8 +61,8 @@ class SearchTest : public ::testing::Test {
         Fifty[ply] = Fifty[1];
         SearchFiftyBase = Fifty[1];
         SearchStart = WallClockDays();
-        TimeBudget = 1 << 30;
-        CheckInterval = ClockCountdown = 1000000;
+        Limits.TimeBudget = 1 << 30;
+        Limits.CheckInterval = ClockCountdown = 1000000;
         StopSearch = false;
         FewPieces = false;
         ClearHash();
@@ -106,7 +106,7 @@ TEST_F(SearchTest, MatesAreFoundAndReported) {
         TThink result = ThinkAt(mate.Fen, 8);
         EXPECT_EQ(MoveToText(result.Move), mate.Move) << mate.Fen;
         EXPECT_EQ(result.Score, 32700 - (2 * mate.Moves - 1)) << mate.Fen;
-        EXPECT_EQ(MateFound, mate.Moves == 1) << mate.Fen;
+        EXPECT_EQ(RootFlags.MateFound, mate.Moves == 1) << mate.Fen;
         std::string reported = LastMateText(result.Output);
         const std::string expected = "score mate " + std::to_string(mate.Moves);
         if (mate.Printed || !reported.empty()) {
@@ -167,7 +167,7 @@ TEST_F(SearchTest, SingleLegalMoveIsPlayedAtOnce) {
     EXPECT_EQ(MoveToText(result.Move), "h1g2");
     EXPECT_EQ(result.Output, "");
     EXPECT_EQ(result.Nodes, 0u);
-    EXPECT_FALSE(MateFound);
+    EXPECT_FALSE(RootFlags.MateFound);
     EXPECT_EQ(RootScore, -32700);
 }
 
@@ -216,8 +216,8 @@ TEST_F(SearchTest, RepetitionScoresZero) {
     EXPECT_FALSE(IsThreefold());
     SearchFiftyBase = Fifty[1];
     SearchStart = WallClockDays();
-    TimeBudget = 1 << 30;
-    ClockCountdown = CheckInterval = 1000000;
+    Limits.TimeBudget = 1 << 30;
+    ClockCountdown = Limits.CheckInterval = 1000000;
     StopSearch = false;
     ClearHash();
     // Nf3 again reaches the position after the first Nf3.
@@ -280,7 +280,7 @@ TEST_F(SearchTest, WinningCaptureFoundByQuiescence) {
 
 TEST_F(SearchTest, CurrentMoveLinesFromDepthEleven) {
     PrepareFreshSearch("8/8/8/4k3/8/8/4P3/4K3 w - -", 11);
-    UciMode = true;
+    Protocol = TProtocol::Uci;
     testing::internal::CaptureStdout();
     Think();
     std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
@@ -306,7 +306,7 @@ TEST_F(SearchTest, CurrentMoveLinesFromDepthEleven) {
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        XboardMode = false;
+        Protocol = TProtocol::Console;
         PostMode = true;
         NodeCount = 20000;
         TbHits = 0;
@@ -316,7 +316,7 @@ class ReportTest : public ::testing::Test {
         Elapsed(0.1);
     }
     void TearDown() override {
-        XboardMode = false;
+        Protocol = TProtocol::Console;
         PostMode = true;
         TbHits = 0;
     }
@@ -361,7 +361,7 @@ TEST_F(ReportTest, ScoresBoundsAndTableHits) {
 }
 
 TEST_F(ReportTest, XboardFormAndPosting) {
-    XboardMode = true;
+    Protocol = TProtocol::Xboard;
     Elapsed(15.345);
     EXPECT_EQ(Line(12, 35), "12 35 1534 20000 e7e8q e1g1 \n");
     EXPECT_EQ(Line(12, 32697), "12 32764 1534 20000 e7e8q e1g1 \n");

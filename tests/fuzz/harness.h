@@ -101,13 +101,14 @@ inline void PrepareEngine() {
 
 // Every input starts from the state of a freshly started engine (without the tables on disk).
 inline void ResetEngine() {
-    XboardMode = UciMode = PostMode = false;
+    Protocol = TProtocol::Console;
+    PostMode = false;
     EngineToMove = ForceMode = QuitRequested = EditMode = false;
     ResetClock();
-    DepthLimited = false;
-    MaxDepth = 0;
+    Limits.DepthLimited = false;
+    Limits.MaxDepth = 0;
     TimeLeft = MovesToGo = 0;
-    CheckInterval = 50000;
+    Limits.CheckInterval = 50000;
     if (HashEntries != SmallHash) AllocateHash(SmallHash);
     if (PawnHashEntries != SmallPawnHash) AllocatePawnHash(SmallPawnHash);
     SetEgtbPath("\\");
@@ -132,8 +133,8 @@ struct TRestoreEngine {
 };
 
 inline void CapDepth() {
-    if (!DepthLimited || MaxDepth > DeepestThink) MaxDepth = DeepestThink;
-    DepthLimited = true;
+    if (!Limits.DepthLimited || Limits.MaxDepth > DeepestThink) Limits.MaxDepth = DeepestThink;
+    Limits.DepthLimited = true;
 }
 
 inline const char* Fault(std::string text) {
@@ -224,10 +225,10 @@ inline const char* FuzzPosition(const uint8_t* data, size_t size) {
     }
     Perft(side, int(DeepestPerft), 1);
     Evaluate(side, 1, -Infinity, 1, Infinity);
-    TimeMode = 3;
+    Limits.TimeMode = TTimeMode::FixedPerMove;
     MoveSeconds = 1000;
-    CheckInterval = 50000;
-    TimeBudget = 100000;
+    Limits.CheckInterval = 50000;
+    Limits.TimeBudget = 100000;
     CapDepth();
     uint32_t move = Think();
     if (move != 0 && !IsLegalGameMove(move)) return Fault("think chose an illegal move");

@@ -1,0 +1,21 @@
+// What the coming search may spend: the front end fills this record before each think, and
+// the search reads it at its clock checks and between iterations.
+#pragma once
+
+#include <cstdint>
+
+// How the budget is meant: a share of the moves left in a control, a share of the whole
+// game's clock, or a fixed time for every move (the only mode without early stops).
+enum class TTimeMode : int32_t { PerControl = 0, WholeGame = 1, FixedPerMove = 3 };
+
+struct TSearchLimits {
+    TTimeMode TimeMode = TTimeMode::FixedPerMove;
+    int32_t TimeBudget = 0;    // centiseconds
+    int32_t CheckInterval = 0; // nodes between clock reads
+    int32_t HalfTimeLeft = 0;  // the budget a once-per-move extension may raise it to
+    bool MayExtendTime = false;
+    bool DepthLimited = false;
+    int32_t MaxDepth = 0; // the last iteration when DepthLimited
+};
+
+extern TSearchLimits Limits;
