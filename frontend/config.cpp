@@ -10,6 +10,7 @@
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"
+#include "frontend/datafiles.h"
 #include "frontend/frontend.h"
 #include "search/search.h"
 
@@ -86,7 +87,7 @@ void ReadLine(std::string_view line, TSettings& settings) {
 
 void SetTableDirectory(std::string_view text) {
     // An empty text would otherwise become "/", the root of the file system.
-    SetEgtbPath(text.empty() ? std::string_view("\\") : text);
+    SetEgtbPath(text.empty() || text == "\\" ? DefaultTableDirectory() : std::string(text));
     TablesAvailable = CheckTablesPresent();
 }
 

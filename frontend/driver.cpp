@@ -9,7 +9,9 @@
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"
+#include "frontend/datafiles.h"
 #include "frontend/frontend.h"
+#include "frontend/options.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -52,7 +54,7 @@ uint32_t BookMove() {
 } // namespace
 
 void StartUp() {
-    BookAvailable = LoadBook();
+    ChooseBook(FindDataFile(BookFileName));
     InitBasicMasks();
     InitAttackTables();
     InitPawnMasks();
@@ -61,7 +63,7 @@ void StartUp() {
     ReadConfiguration();
     Protocol = TProtocol::Console;
     ResetClock();
-    TablesAvailable = CheckTablesPresent();
+    SetTableDirectory(std::string(EgtbPath)); // the file's "\" becomes wherever the tables are
     NewGame();
 }
 

@@ -1,6 +1,7 @@
 // The command interpreter: one procedure compares the first word of a line with a fixed list
 // of command words in a fixed order; an entry whose dialect condition fails falls through.
 // The console and xboard entries live here, the UCI and edit-mode ones beside it.
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "frontend/commands.h"
 #include "frontend/epd.h"
 #include "frontend/frontend.h"
+#include "frontend/options.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -101,7 +103,17 @@ void Protover(const TLine&) {
     SendLine("feature setboard=1");
     SendLine("feature ping=1");
     SendLine(std::string("feature myname=\"") + EngineName + "\"");
+    SendSharedOptions(true);
     SendLine("feature done=1");
+}
+
+// "option NAME=VALUE", or "option NAME" for a button; the value is not cut (a book's path).
+void OptionEntry(const TLine& line) {
+    std::string_view rest = line.Text.substr(std::min(line.Text.size(), line.Word.size() + 1));
+    size_t equals = rest.find('=');
+    std::string_view value = equals == rest.npos ? "" : rest.substr(equals + 1);
+    if (!SetSharedOption(rest.substr(0, equals), value))
+        SendLine("Error (unknown option): " + std::string(line.Text));
 }
 
 void Ping(const TLine& line) { SendLine("pong " + std::string(line.Rest)); }
@@ -203,6 +215,7 @@ const TEntry Entries[] = {
     {"setoption", Uci, SetOption},
     {"position", Uci, Position},
     {"protover", Xboard, Protover},
+    {"option", Xboard, OptionEntry},
     {"ping", Xboard, Ping},
     {"new", Xboard, New},
     {"edit", Xboard, Edit},

@@ -1,11 +1,13 @@
 // The UCI entries: identification with its options, the options themselves, and "position"
 // with its list of moves.
+#include <algorithm>
 #include <string>
 
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
+#include "frontend/options.h"
 #include "search/search.h"
 
 namespace {
@@ -31,6 +33,7 @@ void UciIdentify() {
     SendLine("option name Hash type spin default  1 min 1 max 256");
     SendLine("option name Phash type spin default 4 min 1 max 8");
     SendLine("option name vexilegtbpath type string default \\");
+    SendSharedOptions(false);
     ResizeHash(UciHashEntries);
     ResizePawnHash(UciPawnHashEntries);
     SetTableDirectory("\\");
@@ -38,6 +41,16 @@ void UciIdentify() {
 }
 
 void UciSetOption(const TLine& line) {
+    // The shared options' names and values may hold blanks: "name" up to " value", then the
+    // rest of the line, however long (a book's path).
+    std::string_view rest = line.Text.substr(std::min(line.Text.size(), line.Word.size() + 1));
+    if (rest.starts_with("name ")) {
+        rest.remove_prefix(5);
+        size_t value = rest.find(" value ");
+        std::string_view name = rest.substr(0, value);
+        if (SetSharedOption(name, value == rest.npos ? "" : rest.substr(value + 7))) return;
+    }
+
     TWords words{line.Rest};
     if (NextWord(words) != "name") return;
     std::string_view name = NextWord(words), value;

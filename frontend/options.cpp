@@ -1,0 +1,63 @@
+// The book and hash options that UCI and xboard interfaces both show, announced in each
+// dialect's form and set from either.
+#include "frontend/options.h"
+
+#include "book/book.h"
+#include "frontend/commands.h"
+#include "frontend/frontend.h"
+#include "search/search.h"
+
+bool OwnBook = true;
+std::string BookFile = BookFileName;
+
+namespace {
+
+constexpr std::string_view OwnBookName = "OwnBook", BookFileOption = "BookFile",
+                           ClearHashName = "Clear Hash";
+
+// UCI sends "true" or "false", xboard "1" or "0"; false when the value is neither.
+bool ParseSwitch(std::string_view value, bool& on) {
+    if (value != "true" && value != "1" && value != "false" && value != "0") return false;
+    on = value == "true" || value == "1";
+    return true;
+}
+
+} // namespace
+
+bool ChooseBook(std::string_view path) {
+    BookFile = path;
+    bool loaded = LoadBookFile(BookFile);
+    BookAvailable = loaded && OwnBook;
+    if (!BookAvailable) UseBook = false;
+    return loaded;
+}
+
+void SendSharedOptions(bool xboard) {
+    std::string own(OwnBookName), book(BookFileOption), clear(ClearHashName);
+    if (xboard) {
+        SendLine("feature option=\"" + own + " -check " + (OwnBook ? "1" : "0") + "\"");
+        SendLine("feature option=\"" + book + " -file " + BookFile + "\"");
+        SendLine("feature option=\"" + clear + " -button\"");
+    } else {
+        SendLine("option name " + own + " type check default " + (OwnBook ? "true" : "false"));
+        SendLine("option name " + book + " type string default " + BookFile);
+        SendLine("option name " + clear + " type button");
+    }
+}
+
+bool SetSharedOption(std::string_view name, std::string_view value) {
+    if (name == OwnBookName) {
+        bool on;
+        if (!ParseSwitch(value, on)) return true;
+        OwnBook = on;
+        BookAvailable = OwnBook && !BookData.empty();
+        if (!BookAvailable) UseBook = false;
+    } else if (name == BookFileOption) {
+        if (!ChooseBook(value)) TellUser("No book in " + std::string(value));
+    } else if (name == ClearHashName) {
+        ClearHash();
+    } else {
+        return false;
+    }
+    return true;
+}
