@@ -1,7 +1,8 @@
 # Thin wrapper around CMake so that a newcomer needs two commands.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize bench clean
+.PHONY: all build run test sanitize bench install deb clean
 
 all: build
 
@@ -21,10 +22,21 @@ sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# The engine, vexil-book and egtbgen in PREFIX/bin, the book and tables in PREFIX/share/vexil,
+# the manual page in PREFIX/share/man/man6 (DESTDIR works as usual).
+install:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build build -j $(JOBS)
+	cmake --install build
+
+# build-deb/vexil_VERSION_amd64.deb: portable programs, the book and tables of build/.
+deb: build
+	package/make-deb.sh build build-deb
+
 bench: build
 	./tests/bench/perft-bench.py build/vexil
 	./build/vexil bench
 	./build/vexil_evalbench
 
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-deb
