@@ -1,10 +1,14 @@
 #!/bin/bash
 # Plays the engine against independent engines inside Debian's xboard on a virtual display:
-# one game in xboard mode against Phalanx, and one through Debian's polyglot as a UCI engine
-# against Phalanx. Each game must end with a chess result (mate, resignation or a draw rule),
-# never with a protocol error, a false claim, an illegal move or a lost connection.
+# one game in xboard mode against Phalanx, one through Debian's polyglot as a UCI engine
+# against Phalanx, and one in xboard mode with the engine installed (cmake --install of its
+# build tree into a temporary prefix) and started from an empty directory, as a GUI starts an
+# installed engine. Each game must end with a chess result (mate, resignation or a draw rule),
+# never with a protocol error, a false claim, an illegal move or a lost connection; the
+# installed engine must also offer its installed book.
 #
-# Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil; takes about five minutes)
+# Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil, in its build tree; takes
+# about eight minutes)
 # Installs xboard, polyglot, xvfb, xauth and phalanx with apt-get when they are missing.
 # The games, xboard's debug logs and polyglot's log stay in the printed work directory.
 set -u
@@ -33,6 +37,10 @@ for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb}; do
     [ -e "$data" ] && cp "$data" "$work/engine/"
 done
 name=$(basename "$engine")
+# The installed engine: its build tree installed into a prefix of its own, started elsewhere.
+cmake --install "$(dirname "$engine")" --prefix "$work/prefix" >/dev/null ||
+    { echo "cannot install the build tree of $engine"; exit 2; }
+mkdir -p "$work/elsewhere"
 
 cat >"$work/vexil-uci.ini" <<EOF
 [PolyGlot]
@@ -87,10 +95,18 @@ play xboard -tc 0:30 -inc 1 -- -fcp "./$name" -fd "$work/engine"
 check xboard || status=1
 play uci -tc 0:30 -mps 20 -- -fcp "polyglot $work/vexil-uci.ini" -fd "$work"
 check uci || status=1
+play installed -tc 0:30 -inc 1 -- -fcp "$work/prefix/bin/vexil" -fd "$work/elsewhere"
+check installed || status=1
+if ! grep -qF "feature option=\"BookFile -file $work/prefix/share/vexil/book.bk\"" \
+    "$work/installed.debug"; then
+    echo "installed: FAILED, the engine did not find its installed book"
+    status=1
+fi
+echo "installed: files the engine left in its working directory:" $(ls -A "$work/elsewhere")
 if grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' >/dev/null; then
     echo "uci: FAILED, polyglot reports:"
     grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' | head -5
     status=1
 fi
-[ $status -eq 0 ] && echo "both games ended correctly" || echo "FAILED"
+[ $status -eq 0 ] && echo "all three games ended correctly" || echo "FAILED"
 exit $status

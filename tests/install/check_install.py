@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Installs the engine somewhere temporary and plays it from an empty, read-only directory.
+
+Usage: check_install.py prefix BUILD_DIR   (cmake --install of BUILD_DIR into a new prefix)
+       check_install.py deb PACKAGE.deb    (the package unpacked with dpkg-deb)
+
+Checks that every file is installed, that --version, --help and unknown arguments answer as
+they should, and that the installed engine, started where neither its book nor its tables nor a
+configuration file are, plays its first move from the book, finds the tables (table hits in a
+three-man position) and writes nothing. Run as root, the engine runs as the user nobody, for
+whom the directory really is read-only. Prints "N passed, N failed".
+"""
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+LAYOUTS = {  # programs, data, manual page under the root
+    "prefix": ("bin", "share/vexil", "share/man/man6/vexil.6"),
+    "deb": ("usr/games", "usr/share/games/vexil", "usr/share/man/man6/vexil.6.gz"),
+}
+TABLE_SUFFIXES = (".ftw", ".ftb", ".FTW", ".FTB", ".bbw", ".bbb")
+TABLE_FILES = 62
+NOBODY = 65534
+
+results = []
+
+
+def check(name, ok, detail=""):
+    results.append(ok)
+    print(f"{'ok  ' if ok else 'FAIL'} {name}" + (f": {detail}" if detail and not ok else ""))
+
+
+def install(mode, source, root):
+    if mode == "prefix":
+        command = ["cmake", "--install", source, "--prefix", str(root)]
+    else:
+        command = ["dpkg-deb", "-x", source, str(root)]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+
+
+def run(engine, arguments=(), stdin="", cwd=None):
+    """The engine's exit status, output and errors; as nobody when run as root."""
+    drop = {"user": NOBODY, "group": NOBODY, "extra_groups": []} if os.geteuid() == 0 else {}
+    done = subprocess.run([str(engine), *arguments], input=stdin, capture_output=True,
+                          text=True, cwd=cwd, timeout=120, **drop)
+    return done.returncode, done.stdout.splitlines(), done.stderr
+
+
+def lines_between(lines, first, last_prefix):
+    """The lines after the first line equal to `first`, up to the next one starting with
+    `last_prefix` (included)."""
+    out = []
+    started = False
+    for line in lines:
+        if started:
+            out.append(line)
+            if line.startswith(last_prefix):
+                break
+        elif line == first:
+            started = True
+    return out
+
+
+def check_files(root, layout):
+    programs, data, manual = layout
+    for program in ("vexil", "vexil-book", "egtbgen"):
+        path = root / programs / program
+        check(f"{programs}/{program} installed", path.is_file() and os.access(path, os.X_OK))
+    check(f"{data}/book.bk installed", (root / data / "book.bk").is_file())
+    tables = [p for p in (root / data).iterdir() if p.suffix in TABLE_SUFFIXES]
+    check(f"{TABLE_FILES} table files installed", len(tables) == TABLE_FILES, str(len(tables)))
+    check(f"{manual} installed", (root / manual).is_file())
+
+
+def check_arguments(engine, package_version):
+    status, out, _ = run(engine, ["--version"])
+    version = re.fullmatch(r"Vexil (\d+\.\d+\.\d+)", out[0]) if len(out) == 1 else None
+    check("--version prints the name and version", status == 0 and version is not None, out)
+    if package_version and version:
+        check("the package's version is the engine's", version.group(1) == package_version,
+              f"{package_version} against {version.group(1)}")
+    status, out, _ = run(engine, ["--help"])
+    check("--help prints the usage", status == 0 and out[:1] and out[0].startswith("Usage: vexil"))
+    status, out, errors = run(engine, ["--bogus"])
+    check("an unknown argument is refused with the usage",
+          status == 2 and not out and errors.startswith("Usage: vexil"), f"status {status}")
+
+
+def check_play(engine, book):
+    work = pathlib.Path(tempfile.mkdtemp(prefix="vexil-empty-"))
+    work.chmod(0o555)
+    uci = ("uci\nposition startpos\ngo depth 3\n"
+           "position fen 8/8/8/8/8/3k4/2R5/K7 w - - 0 1\ngo depth 5\n"
+           "setoption name OwnBook value false\nposition startpos\ngo depth 3\nquit\n")
+    status, out, errors = run(engine, stdin=uci, cwd=work)
+    check("UCI session ends normally", status == 0, errors)
+    check("BookFile shows the installed book",
+          f"option name BookFile type string default {book}" in out,
+          [l for l in out if "BookFile" in l])
+    moves = [i for i, line in enumerate(out) if line.startswith("bestmove")]
+    check("three UCI searches answered", len(moves) == 3, out)
+    if len(moves) == 3:
+        book_move = out[moves[0] - 1] == "uciok"  # nothing searched before the first move
+        check("the first move comes from the book", book_move, out[: moves[0] + 1])
+        hits = [int(m.group(1)) for line in out[moves[0] : moves[1]]
+                if (m := re.search(r" tbhits (\d+)", line))]
+        check("a three-man position reports table hits", hits and max(hits) > 0, hits)
+        searched = any(l.startswith("info depth") for l in out[moves[1] : moves[2]])
+        check("without OwnBook the first move is searched", searched, out[moves[1] :])
+
+    xboard = "xboard\nprotover 2\nnew\nsd 3\ngo\nquit\n"
+    status, out, errors = run(engine, stdin=xboard, cwd=work)
+    check("xboard session ends normally", status == 0, errors)
+    check("feature option BookFile shows the installed book",
+          f'feature option="BookFile -file {book}"' in out, out)
+    thinking = lines_between(out, "feature done=1", "move ")
+    check("the first xboard move comes from the book",
+          len(thinking) == 1 and thinking[0].startswith("move "), thinking)
+
+    written = sorted(os.listdir(work))
+    # Once the configuration file is only written where it can be, this holds even for users
+    # whom the directory's mode does not stop; here the mode stops every writer.
+    check("nothing written in the read-only working directory", not written, written)
+    work.chmod(0o755)
+    work.rmdir() if not written else None
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in LAYOUTS:
+        sys.exit(__doc__)
+    mode, source = sys.argv[1], os.path.abspath(sys.argv[2])
+    layout = LAYOUTS[mode]
+    with tempfile.TemporaryDirectory(prefix="vexil-install-") as temporary:
+        root = pathlib.Path(temporary).resolve()
+        root.chmod(0o755)  # the engine may run as another user
+        install(mode, source, root)
+        package_version = None
+        if mode == "deb":
+            package_version = subprocess.run(["dpkg-deb", "-f", source, "Version"], check=True,
+                                             capture_output=True, text=True).stdout.strip()
+        engine = root / layout[0] / "vexil"
+        check_files(root, layout)
+        check_arguments(engine, package_version)
+        check_play(engine, root / layout[1] / "book.bk")
+    failed = results.count(False)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
