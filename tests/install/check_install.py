@@ -13,6 +13,7 @@ whom the directory really is read-only. Prints "N passed, N failed".
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -121,11 +122,11 @@ def check_play(engine, book):
           len(thinking) == 1 and thinking[0].startswith("move "), thinking)
 
     written = sorted(os.listdir(work))
-    # Once the configuration file is only written where it can be, this holds even for users
-    # whom the directory's mode does not stop; here the mode stops every writer.
+    # The engine could write nothing here: it must have played all the same, on the
+    # configuration's defaults, and left nothing behind.
     check("nothing written in the read-only working directory", not written, written)
     work.chmod(0o755)
-    work.rmdir() if not written else None
+    shutil.rmtree(work)
 
 
 def main():

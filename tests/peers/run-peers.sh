@@ -8,7 +8,7 @@
 # installed engine must also offer its installed book.
 #
 # Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil, in its build tree; takes
-# about eight minutes)
+# about ten minutes)
 # Installs xboard, polyglot, xvfb, xauth and phalanx with apt-get when they are missing.
 # The games, xboard's debug logs and polyglot's log stay in the printed work directory.
 set -u
