@@ -12,8 +12,8 @@ std::string BookFile = BookFileName;
 
 namespace {
 
-constexpr std::string_view OwnBookName = "OwnBook", BookFileOption = "BookFile",
-                           ClearHashName = "Clear Hash";
+constexpr std::string_view OwnBookOption = "OwnBook", BookFileOption = "BookFile",
+                           ClearHashOption = "Clear Hash";
 
 // UCI sends "true" or "false", xboard "1" or "0"; false when the value is neither.
 bool ParseSwitch(std::string_view value, bool& on) {
@@ -33,7 +33,7 @@ bool ChooseBook(std::string_view path) {
 }
 
 void SendSharedOptions(bool xboard) {
-    std::string own(OwnBookName), book(BookFileOption), clear(ClearHashName);
+    std::string own(OwnBookOption), book(BookFileOption), clear(ClearHashOption);
     if (xboard) {
         SendLine("feature option=\"" + own + " -check " + (OwnBook ? "1" : "0") + "\"");
         SendLine("feature option=\"" + book + " -file " + BookFile + "\"");
@@ -46,7 +46,7 @@ void SendSharedOptions(bool xboard) {
 }
 
 bool SetSharedOption(std::string_view name, std::string_view value) {
-    if (name == OwnBookName) {
+    if (name == OwnBookOption) {
         bool on;
         if (!ParseSwitch(value, on)) return true;
         OwnBook = on;
@@ -54,7 +54,7 @@ bool SetSharedOption(std::string_view name, std::string_view value) {
         if (!BookAvailable) UseBook = false;
     } else if (name == BookFileOption) {
         if (!ChooseBook(value)) TellUser("No book in " + std::string(value));
-    } else if (name == ClearHashName) {
+    } else if (name == ClearHashOption) {
         ClearHash();
     } else {
         return false;
