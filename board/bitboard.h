@@ -1,5 +1,4 @@
-// Bitboards, squares and pieces: the vocabulary every other file speaks, plus the two
-// platform services everything needs (one output line at a time, and the wall clock).
+// Bitboards, squares and pieces: the vocabulary every other file speaks.
 #pragma once
 
 #include <array>
@@ -67,10 +66,3 @@ inline void SetBit(Bitboard& b, int square) { b |= Bitboard(1) << square; }
 
 // The square named exactly by the two-character text, or NoSquare.
 int SquareFromText(std::string_view text);
-
-// Every line the engine prints leaves through here, flushed at once for the interface.
-void SendLine(std::string_view text);
-
-// Wall clock as a fraction of days since an arbitrary epoch, and the same in centiseconds.
-double WallClockDays();
-int64_t WallClockCentiseconds();

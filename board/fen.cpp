@@ -2,6 +2,7 @@
 // that would break the position's invariants.
 #include <string>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "egtb/egtb.h"

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "book/book.h"

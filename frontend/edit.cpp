@@ -2,6 +2,7 @@
 // of the game position when it is left. A board the engine cannot play on is never kept.
 #include <string>
 
+#include "board/platform.h"
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"

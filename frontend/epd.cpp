@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
@@ -75,7 +76,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
             // early mate) leaves LastClock at whatever an earlier think set.
             LastClock = WallClockDays();
             nodeTotal += NodeCount;
-            secondTotal += int32_t(std::nearbyint((LastClock - SearchStart) * 86400));
+            secondTotal += int32_t(std::nearbyint((LastClock - SearchStart) * SecondsPerDay));
             int piece = PieceAt(MoveFrom(move));
             for (const TBestMove& b : best)
                 hit |=

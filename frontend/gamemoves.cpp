@@ -3,6 +3,7 @@
 // announcements, take-back, and the side-to-move commands.
 #include <iterator>
 
+#include "board/platform.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"

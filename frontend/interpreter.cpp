@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"

@@ -2,6 +2,7 @@
 // dialect's form and set from either.
 #include "frontend/options.h"
 
+#include "board/platform.h"
 #include "book/book.h"
 #include "frontend/commands.h"
 #include "frontend/frontend.h"

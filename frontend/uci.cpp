@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"

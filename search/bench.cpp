@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -51,7 +52,7 @@ void RunBench() {
         PostMode = true;
         const double start = WallClockDays();
         const uint32_t move = Think();
-        totalSeconds += (WallClockDays() - start) * 86400.0;
+        totalSeconds += (WallClockDays() - start) * SecondsPerDay;
         totalNodes += NodeCount;
         char line[160];
         std::snprintf(line, sizeof line, "position %2d depth %2d nodes %10u bestmove %s", index,

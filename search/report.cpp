@@ -2,6 +2,7 @@
 // current-move line.
 #include <string>
 
+#include "board/platform.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
 
@@ -9,8 +10,6 @@ TProtocol Protocol = TProtocol::Console;
 bool PostMode;
 
 namespace {
-
-constexpr double CentisecondsPerDay = 8640000.0;
 
 // Every move of the root's variation followed by one blank.
 void AppendVariation(std::string& line) {

@@ -2,6 +2,7 @@
 // full-window search of every root move, the early stops and the once-per-move time extension.
 #include <utility>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -14,7 +15,6 @@ TSearchLimits Limits;
 
 namespace {
 
-constexpr double CentisecondsPerDay = 8640000.0;
 constexpr int32_t IllegalRootScore = -(Infinity + 1);
 
 // No en-passant capture is open to the side to move after the root move, so a table that

@@ -1,6 +1,7 @@
 // The alpha-beta search below the root, and the small routines around it: repetition tests,
 // the principal-variation update, the clock check, the passed-pawn-move and checkmate tests.
 #include "search/search.h"
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -12,8 +13,6 @@ uint32_t PvTable[ListPlies][ListPlies + 1];
 int32_t PvEnd[ListPlies];
 
 namespace {
-
-constexpr double CentisecondsPerDay = 8640000.0;
 
 // A pawn push to the seventh rank of either side that does not lose the pawn.
 inline bool IsSafePawnPushToSeventh(int side, uint32_t m) {

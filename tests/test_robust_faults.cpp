@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "board/platform.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "frontend/frontend.h"

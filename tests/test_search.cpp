@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board/platform.h"
 #include "board/tables.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -320,7 +321,7 @@ class ReportTest : public ::testing::Test {
         PostMode = true;
         TbHits = 0;
     }
-    static void Elapsed(double seconds) { SearchStart = WallClockDays() - seconds / 86400.0; }
+    static void Elapsed(double seconds) { SearchStart = WallClockDays() - seconds / SecondsPerDay; }
     static std::string Line(int depth, int score, const char* bound = "e", bool kibitz = false) {
         testing::internal::CaptureStdout();
         Report(depth, score, bound, kibitz);

@@ -1,0 +1,22 @@
+// The output line and the wall clock.
+#include "board/platform.h"
+
+#include <chrono>
+#include <cstdio>
+
+void SendLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+double WallClockDays() {
+    using namespace std::chrono;
+    auto micros = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    return double(micros) / (SecondsPerDay * 1e6);
+}
+
+int64_t WallClockCentiseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
+}

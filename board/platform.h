@@ -1,0 +1,16 @@
+// Platform services every layer needs: one output line at a time, and the wall clock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The wall clock counts in days; these turn a difference of two readings into a duration.
+constexpr double SecondsPerDay = 86400.0;
+constexpr double CentisecondsPerDay = 100 * SecondsPerDay;
+
+// Every line the engine prints leaves through here, flushed at once for the interface.
+void SendLine(std::string_view text);
+
+// Wall clock as a fraction of days since an arbitrary epoch, and the same in centiseconds.
+double WallClockDays();
+int64_t WallClockCentiseconds();
