@@ -3,7 +3,6 @@
 #include "board/tables.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 Bitboard SetMask[64], ClearMask[64];
 Bitboard SetMaskR90[64], ClearMaskR90[64];
@@ -37,12 +36,6 @@ int32_t TriangleIndex[64];
 int32_t KingPairIndex[64][64];
 int32_t SymKingPairIndex[10][64];
 Bitboard LowerHalfMask;
-
-Bitboard WhiteTrappedRookSet[64], BlackTrappedRookSet[64];
-Bitboard WhiteFianchettoPawnsKingSide, WhiteFianchettoPawnsQueenSide;
-Bitboard WhiteFianchettoBishopsKingSide, WhiteFianchettoBishopsQueenSide;
-Bitboard BlackFianchettoPawnsKingSide, BlackFianchettoPawnsQueenSide;
-Bitboard BlackFianchettoBishopsKingSide, BlackFianchettoBishopsQueenSide;
 
 Bitboard AdjacentFiles[64], AdjacentNorth[64], AdjacentSouth[64];
 Bitboard FileNorth[64], FileSouth[64];
@@ -207,34 +200,6 @@ void BuildKingPairTables() {
     }
 }
 
-Bitboard SquareSet(std::initializer_list<int> squares) {
-    Bitboard set = 0;
-    for (int s : squares) set |= Bit(s);
-    return set;
-}
-
-// The fixed square sets only the evaluation reads: where a rook is shut in by its own king,
-// and the pawns and bishop squares of a fianchetto.
-void BuildEvalSquareSets() {
-    for (int s = 0; s < 64; s++) WhiteTrappedRookSet[s] = BlackTrappedRookSet[s] = 0;
-    WhiteTrappedRookSet[B1] = SquareSet({A1, A2, B2});
-    WhiteTrappedRookSet[C1] = SquareSet({A1, B1, A2, B2});
-    WhiteTrappedRookSet[F1] = SquareSet({G1, H1, G2, H2});
-    WhiteTrappedRookSet[G1] = SquareSet({H1, H2});
-    BlackTrappedRookSet[B8] = SquareSet({A8, A7, B7});
-    BlackTrappedRookSet[C8] = SquareSet({A8, B8, A7, B7});
-    BlackTrappedRookSet[F8] = SquareSet({G8, H8, G7, H7});
-    BlackTrappedRookSet[G8] = SquareSet({H8, H7});
-    WhiteFianchettoPawnsKingSide = SquareSet({F2, H2, G3});
-    WhiteFianchettoPawnsQueenSide = SquareSet({A2, C2, B3});
-    WhiteFianchettoBishopsKingSide = SquareSet({F1, H1, G2, F3, H3});
-    WhiteFianchettoBishopsQueenSide = SquareSet({A1, C1, B2, A3, C3});
-    BlackFianchettoPawnsKingSide = SquareSet({F7, H7, G6});
-    BlackFianchettoPawnsQueenSide = SquareSet({A7, C7, B6});
-    BlackFianchettoBishopsKingSide = SquareSet({F8, H8, G7, F6, H6});
-    BlackFianchettoBishopsQueenSide = SquareSet({A8, C8, B7, A6, C6});
-}
-
 } // namespace
 
 void InitBasicMasks() {
@@ -309,7 +274,6 @@ void InitAttackTables() {
     Ranks2And7 = RankMask[1] | RankMask[6];
 
     BuildKingPairTables();
-    BuildEvalSquareSets();
 }
 
 void InitPawnMasks() {

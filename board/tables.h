@@ -57,14 +57,6 @@ extern Bitboard AdjacentFiles[64], AdjacentNorth[64], AdjacentSouth[64];
 extern Bitboard FileNorth[64], FileSouth[64];
 extern Bitboard WhitePassedSpan[64], BlackPassedSpan[64];
 
-// Evaluation-only square sets (InitAttackTables). Trapped-rook sets are indexed by the own
-// king's square and empty except for b1, c1, f1, g1 (White) and b8, c8, f8, g8 (Black).
-extern Bitboard WhiteTrappedRookSet[64], BlackTrappedRookSet[64];
-extern Bitboard WhiteFianchettoPawnsKingSide, WhiteFianchettoPawnsQueenSide;
-extern Bitboard WhiteFianchettoBishopsKingSide, WhiteFianchettoBishopsQueenSide;
-extern Bitboard BlackFianchettoPawnsKingSide, BlackFianchettoPawnsQueenSide;
-extern Bitboard BlackFianchettoBishopsKingSide, BlackFianchettoBishopsQueenSide;
-
 void InitBasicMasks();
 void InitAttackTables();
 void InitPawnMasks();
