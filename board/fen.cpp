@@ -2,12 +2,10 @@
 // that would break the position's invariants.
 #include <string>
 
+#include "board/attacks.h"
 #include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "egtb/egtb.h"
-#include "frontend/frontend.h"
-#include "movegen/movegen.h"
 
 namespace {
 
@@ -195,10 +193,7 @@ bool SetPosition(std::string_view text) {
     RecomputeGamePositionState(SideToMove);
     Fifty[1] = 0;
     RecordKey(1, Tree[1].Key);
-    MovesToGo = MovesPerControl;
-    UseBook = false;
     GameHistoryTop = -1;
     PushGameHistory(SideToMove);
-    ReleaseTables(); // loaded again on demand for the new material
     return true;
 }

@@ -1,6 +1,5 @@
 // Game history: every position of the current game, for the take-back commands.
 #include "board/position.h"
-#include "frontend/frontend.h"
 
 Tundo GameHistory[GameHistorySize];
 int32_t GameHistoryTop = -1;
@@ -14,7 +13,6 @@ void PushGameHistory(int side) {
     record.Castling = Tree[1].Castling;
     record.Fifty = Fifty[1];
     record.SearchFiftyBase = SearchFiftyBase;
-    record.MovesToGo = MovesToGo;
 }
 
 void TakeBack(int n) {
@@ -28,5 +26,4 @@ void TakeBack(int n) {
     RecomputeGamePositionState(record.Side);
     Fifty[1] = record.Fifty;
     SearchFiftyBase = record.SearchFiftyBase;
-    MovesToGo = record.MovesToGo;
 }

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "board/attacks.h"
 #include "board/tables.h"
-#include "movegen/movegen.h"
 
 Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops;
 Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing, BlackKing;

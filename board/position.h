@@ -78,8 +78,9 @@ void RecomputeGamePositionState(int side);
 // Every union, rotation, king square, count and key agrees with the piece boards at `ply`.
 bool PositionIsConsistent(int ply, int side);
 
-// Replaces the position from a FEN text. A text that would break the position's invariants
-// is refused with one line and leaves the previous position in place; returns acceptance.
+// Replaces the position from a FEN text and starts the game history with it. A text that
+// would break the position's invariants is refused with one line and leaves the previous
+// position in place; returns acceptance. The front end's game state is its own to reset.
 bool SetPosition(std::string_view text);
 constexpr const char* StartPositionText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
@@ -91,7 +92,6 @@ struct Tundo {
     int32_t Castling;
     int32_t Fifty;
     int32_t SearchFiftyBase;
-    int32_t MovesToGo;
 };
 
 constexpr int GameHistorySize = 513;

@@ -11,7 +11,6 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "board/tables.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 
 std::vector<uint8_t> BookData;
@@ -25,7 +24,6 @@ namespace {
 // Lines are indexed with 32-bit positions; a larger file is no book anyone ships.
 constexpr uintmax_t MaxBookFileSize = uintmax_t(1) << 30;
 constexpr size_t ReadBlock = 4096;
-constexpr int32_t GameMovesSize = 801;
 
 // A square code (file * 10 + rank, 1-based) as a square; every other byte reads as a1.
 inline uint32_t BookSquare(uint8_t code) { return code < 120 ? uint32_t(MailboxSquare[code]) : 0; }
@@ -101,10 +99,11 @@ bool LoadBook() { return LoadBookFile(BookFileName); }
 
 // Lines are taken in file order. A line without a byte (the padding, a doubled zero) neither
 // matches a game nor proposes a move, so only the indexed lines are visited.
-int32_t CollectBookMoves(int32_t n) {
+int32_t CollectBookMoves(std::span<const int32_t> gameMoves) {
     for (TBookCandidate& candidate : BookCandidates) candidate = {0, 0};
     if (BookData.empty()) return 0;
-    n = std::clamp(n, 1, GameMovesSize);
+    // The move looked for is the line's n-th.
+    const int32_t n = int32_t(gameMoves.size()) + 1;
     const uint8_t* data = BookData.data();
     const int64_t size = int64_t(BookData.size());
     const int64_t length = BookLength;
@@ -138,7 +137,7 @@ int32_t CollectBookMoves(int32_t n) {
             // A line that ends, even in the middle of a move, before the game does not match;
             // stepping over a zero would swallow the next line.
             const uint8_t from = byteAt(j), to = byteAt(j + 1);
-            if (from == 0 || to == 0 || BookCode(from, to) != uint32_t(GameMoves[k + 1])) {
+            if (from == 0 || to == 0 || BookCode(from, to) != uint32_t(gameMoves[k])) {
                 failed = true;
                 break;
             }

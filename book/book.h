@@ -1,11 +1,12 @@
 // The opening book: "book.bk" held in memory, the candidate moves that continue the game's
 // move sequence, the test a book move must pass, and the random draw among candidates.
 // The driver: LoadBook once at start-up, SeedBookRandomFromClock once; then for each engine
-// move while the book is on: CollectBookMoves(GameMoveCount), and with a total above one
+// move while the book is on: CollectBookMoves(the game's moves), and with a total above one
 // DrawBookCandidate(total), CompleteBookMove(code) and IsBookMoveValid(SideToMove, word, 1).
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,9 +40,10 @@ bool LoadBookFile(std::string_view path);
 // Forgets the book, as if no file had been found.
 void ClearBook();
 
-// Fills BookCandidates with the moves that continue GameMoves[1 .. n - 1] in the book and are
-// valid in the game position; returns the number of lines behind them.
-int32_t CollectBookMoves(int32_t n);
+// Fills BookCandidates with the moves that continue the game's moves (each from | to << 8, the
+// first move first) in the book and are valid in the game position; returns the number of
+// lines behind them.
+int32_t CollectBookMoves(std::span<const int32_t> gameMoves);
 // The full move word of from | to << 8 in the current position (promotions become queens).
 uint32_t CompleteBookMove(uint32_t code);
 // Whether `move` can be played by `side` in the position on the board, Tree[ply] giving the

@@ -18,7 +18,6 @@
 #include "book/pgn.h"
 #include "book/polyglot.h"
 #include "book/walker.h"
-#include "frontend/frontend.h"
 #include "movegen/movegen.h"
 
 namespace {
@@ -232,12 +231,12 @@ int BenchLookups(const std::string& path) {
     }
     std::printf("%s: %zu bytes\n", path.c_str(), BookData.size() - BookPadding);
     SetPosition(StartPositionText);
-    GameMoveCount = 1;
+    std::vector<int32_t> played;
     constexpr int Repeats = 200;
     for (int ply = 0; ply < 16; ply++) {
         const auto start = std::chrono::steady_clock::now();
         int32_t total = 0;
-        for (int r = 0; r < Repeats; r++) total = CollectBookMoves(GameMoveCount);
+        for (int r = 0; r < Repeats; r++) total = CollectBookMoves(played);
         const double micros =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count() /
@@ -250,7 +249,7 @@ int BenchLookups(const std::string& path) {
         if (total <= 1 || !best) break;
         const uint32_t code = BookCandidates[best].Code;
         CommitGameMove(CompleteBookMove(code));
-        GameMoves[GameMoveCount++] = int32_t(code);
+        played.push_back(int32_t(code));
     }
     return 0;
 }

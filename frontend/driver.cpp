@@ -33,7 +33,7 @@ constexpr int32_t NoRootScore = -32700;
 // Step 3 of the engine's move: a book move drawn by weight, or 0 (the book is then off for
 // the rest of the game).
 uint32_t BookMove() {
-    int32_t total = CollectBookMoves(GameMoveCount);
+    int32_t total = CollectBookMoves(PlayedMoves());
     if (total <= 1) {
         UseBook = false;
         return 0;
@@ -69,7 +69,7 @@ void StartUp() {
 }
 
 void NewGame() {
-    SetPosition(StartPositionText);
+    SetGamePosition(StartPositionText);
     PostMode = true;
     Fifty[1] = 0;
     ForceMode = false;

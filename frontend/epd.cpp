@@ -70,7 +70,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
         }
         // A position the set-up refuses is not thought about (the previous one would be).
         bool hit = false;
-        if (SetPosition(line.substr(0, bm))) {
+        if (SetGamePosition(line.substr(0, bm))) {
             uint32_t move = Think();
             // Read the clock here: a think that ends before its first report (a forced move, an
             // early mate) leaves LastClock at whatever an earlier think set.

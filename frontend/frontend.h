@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ extern int32_t EditColor;
 extern bool UseBook, BookAvailable;
 extern int32_t GameMoves[801]; // from index 1: move word AND 0x3fff
 extern int32_t GameMoveCount;  // next free slot, 1 after a new game
+// The game's moves so far, GameMoves[1 .. GameMoveCount - 1], as the book is handed them.
+std::span<const int32_t> PlayedMoves();
 extern int32_t ResignThreshold, ResignCount;
 extern int32_t ForcedWhiteMoves, ForcedBlackMoves;
 // Game positions that found the game history full and were not recorded; while any are
@@ -57,6 +60,11 @@ void SetTableDirectory(std::string_view text);
 // table stays and one line says so.
 void ResizeHash(int64_t entries);
 void ResizePawnHash(int64_t entries);
+
+// A position from FEN text as the new game position: SetPosition, then the front end's part
+// of a set-up (the clock's move count starts again, the book is off, the tables are released
+// for the new material). A refused text changes nothing.
+bool SetGamePosition(std::string_view text);
 
 // Moves from outside. A text is played only when it names a legal move of the game position.
 bool LooksLikeMoveText(std::string_view word);

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "board/platform.h"
+#include "egtb/egtb.h"
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -12,12 +13,28 @@ int32_t UnrecordedPositions;
 
 namespace {
 
+// The clock's move count beside each game-history record, so that a take-back restores it.
+int32_t HistoryMovesToGo[GameHistorySize];
+
 bool SideInCheck(int side) {
     return side == White ? AttackedByBlack(Tree[1].WhiteKingSquare)
                          : AttackedByWhite(Tree[1].BlackKingSquare);
 }
 
 } // namespace
+
+std::span<const int32_t> PlayedMoves() {
+    return {GameMoves + 1, size_t(GameMoveCount > 1 ? GameMoveCount - 1 : 0)};
+}
+
+bool SetGamePosition(std::string_view text) {
+    if (!SetPosition(text)) return false;
+    MovesToGo = MovesPerControl;
+    UseBook = false;
+    HistoryMovesToGo[GameHistoryTop] = MovesToGo;
+    ReleaseTables(); // loaded again on demand for the new material
+    return true;
+}
 
 bool LooksLikeMoveText(std::string_view word) {
     return word.size() >= 2 && word.size() <= 5 && word[0] >= 'a' && word[0] <= 'h' &&
@@ -60,7 +77,10 @@ void PlayGameMove(uint32_t move) {
 void RecordGamePosition() {
     int32_t top = GameHistoryTop;
     PushGameHistory(SideToMove);
-    if (GameHistoryTop == top) UnrecordedPositions++;
+    if (GameHistoryTop == top)
+        UnrecordedPositions++;
+    else
+        HistoryMovesToGo[GameHistoryTop] = MovesToGo;
 }
 
 void AnnounceDraws() {
@@ -73,6 +93,7 @@ bool TakeBackMoves(int n) {
     // Past a full history the newest record is older than the board: nothing to go back to.
     if (GameHistoryTop < n || UnrecordedPositions > 0) return false;
     TakeBack(n);
+    MovesToGo = HistoryMovesToGo[GameHistoryTop];
     SideToMove = GameHistory[GameHistoryTop].Side;
     // The position is on the board again; later moves' keys no longer belong to this game.
     RecordKey(Fifty[1] + 1, Tree[1].Key);

@@ -70,7 +70,7 @@ void Help(const TLine&) {
 }
 
 void Setboard(const TLine& line) {
-    if (SetPosition(line.Rest)) {
+    if (SetGamePosition(line.Rest)) {
         EditMode = false;
         UnrecordedPositions = 0;
     }

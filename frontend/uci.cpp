@@ -83,7 +83,7 @@ void UciPosition(const TLine& line) {
         std::string_view fen = start < end ? text.substr(start, end - start) : std::string_view{};
         NewGame();
         UseBook = false;
-        placed = SetPosition(fen);
+        placed = SetGamePosition(fen);
     }
     // Moves meant for a position that was refused would be played on another one.
     if (moves == std::string_view::npos || !placed) return;

@@ -194,7 +194,7 @@ TEST(Book, CollectsTheMovesThatContinueTheGame) {
         SCOPED_TRACE(c.Name);
         LoadBookBytes(c.Book);
         PlayGame(c.Game);
-        EXPECT_EQ(CollectBookMoves(GameMoveCount), c.Total);
+        EXPECT_EQ(CollectBookMoves(PlayedMoves()), c.Total);
         EXPECT_EQ(Candidates(), c.Expected);
     }
     ClearBook();
@@ -205,7 +205,7 @@ TEST(Book, MissingFileGivesNoBook) {
     EXPECT_FALSE(LoadBookFile("no-such-directory/book.bk"));
     EXPECT_FALSE(LoadBookFile(std::filesystem::temp_directory_path().string()));
     PlayGame({});
-    EXPECT_EQ(CollectBookMoves(1), 0);
+    EXPECT_EQ(CollectBookMoves({}), 0);
     EXPECT_TRUE(Candidates().empty());
 }
 
@@ -342,7 +342,7 @@ TEST(Book, DamagedBooksOnlyProposeLegalMoves) {
 
         PlayGame({});
         for (int ply = 0; ply < 12; ply++) {
-            const int32_t total = CollectBookMoves(GameMoveCount);
+            const int32_t total = CollectBookMoves(PlayedMoves());
             const auto [plainTotal, plain] = PlainCollect(GameMoveCount);
             ASSERT_EQ(total, plainTotal);
             for (size_t i = 0; i < plain.size(); i++) {
@@ -375,7 +375,7 @@ TEST(Book, DrawFollowsTheCounts) {
     InitBoard();
     LoadBookBytes(BookOf({{"e2e4"}, {"e2e4"}, {"d2d4"}, {"e2e4"}}));
     PlayGame({});
-    const int32_t total = CollectBookMoves(GameMoveCount);
+    const int32_t total = CollectBookMoves(PlayedMoves());
     ASSERT_EQ(total, 4);
     SeedBookRandom(12345);
     const int draws = 40000;

@@ -371,7 +371,7 @@ TEST(BookBuilder, LinesRoundTripToTheEngine) {
                 if (other.Moves.size() > k &&
                     std::equal(line.Moves.begin(), line.Moves.begin() + k + 1, other.Moves.begin()))
                     behind += other.Count;
-            CollectBookMoves(GameMoveCount);
+            CollectBookMoves(PlayedMoves());
             int count = 0;
             for (int i = 1; i <= MaxBookCandidates && BookCandidates[i].Code; i++)
                 if (BookCandidates[i].Code == (line.Moves[k] & 0xFFFF))

@@ -137,6 +137,15 @@ TEST_F(FrontendTest, TakeBack) {
     EXPECT_EQ(Tree[1].EpSquare, D3);
     EXPECT_EQ(GameMoveCount, 2);
     EXPECT_TRUE(PositionIsConsistent(1, SideToMove));
+
+    // The clock's move count comes back with the position it was recorded with.
+    MovesToGo = 12;
+    Run({"d7d5"});
+    MovesToGo = 7;
+    Run({"c2c4"});
+    MovesToGo = 3;
+    Run({"undo"});
+    EXPECT_EQ(MovesToGo, 12);
 }
 
 TEST_F(FrontendTest, DrawAnnouncementsAfterAMove) {

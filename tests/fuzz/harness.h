@@ -304,7 +304,7 @@ inline const char* FuzzBook(const uint8_t* data, size_t size) {
     NewGame();
     const char* fault = nullptr;
     for (int plies = 0; plies < 80 && !fault; plies++) {
-        int32_t total = CollectBookMoves(GameMoveCount);
+        int32_t total = CollectBookMoves(PlayedMoves());
         int32_t sum = 0;
         for (int i = 1; i <= MaxBookCandidates && BookCandidates[i].Code; i++) {
             const TBookCandidate& candidate = BookCandidates[i];
