@@ -36,6 +36,9 @@ std::string MoveToText(uint32_t move);
 constexpr int ListPlies = 51;
 constexpr int ListSize = 256;
 constexpr int MaxListMoves = ListSize - 1;
+// The deepest ply the search generates moves at, and the deepest perft.
+constexpr int MaxPly = 49;
+static_assert(MaxPly < ListPlies);
 
 // Move words are unsigned everywhere (the en-passant flag is the top bit).
 extern uint32_t MoveList[ListPlies][ListSize];

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "board/score.h"
 #include "board/tables.h"
 
 Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops;
@@ -105,16 +106,19 @@ uint32_t ComputePawnKey() {
 }
 
 int PieceUnits(int side) {
-    if (side == White)
-        return 3 * BitCount(WhiteKnights | WhiteBishops) + 5 * BitCount(WhiteRooks) +
-               9 * BitCount(WhiteQueens);
-    return 3 * BitCount(BlackKnights | BlackBishops) + 5 * BitCount(BlackRooks) +
-           9 * BitCount(BlackQueens);
+    auto units = [](Bitboard n, Bitboard b, Bitboard r, Bitboard q) {
+        return PieceUnitValues[Knight] * BitCount(n) + PieceUnitValues[Bishop] * BitCount(b) +
+               PieceUnitValues[Rook] * BitCount(r) + PieceUnitValues[Queen] * BitCount(q);
+    };
+    if (side == White) return units(WhiteKnights, WhiteBishops, WhiteRooks, WhiteQueens);
+    return units(BlackKnights, BlackBishops, BlackRooks, BlackQueens);
 }
 
 int MaterialBalance() {
     auto side = [](Bitboard p, Bitboard n, Bitboard b, Bitboard r, Bitboard q) {
-        return 100 * BitCount(p) + 400 * BitCount(n | b) + 600 * BitCount(r) + 1200 * BitCount(q);
+        return PieceValues[Pawn] * BitCount(p) + PieceValues[Knight] * BitCount(n) +
+               PieceValues[Bishop] * BitCount(b) + PieceValues[Rook] * BitCount(r) +
+               PieceValues[Queen] * BitCount(q);
     };
     return side(WhitePawns, WhiteKnights, WhiteBishops, WhiteRooks, WhiteQueens) -
            side(BlackPawns, BlackKnights, BlackBishops, BlackRooks, BlackQueens);

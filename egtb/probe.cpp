@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "board/score.h"
 #include "board/tables.h"
 #include "egtb/bitbase.h"
 #include "egtb/egtb.h"
@@ -91,13 +92,13 @@ int ProbeThreeMen(int id, int side, int ply, const EgtbPieses& white, const Egtb
     if (b < 0 || b == 127) return NoTableScore;
     if (b == 0 || b == 123 || b == 125) return 0;
     if (strongSide == White) {
-        if (b == 126) return 32701 - ply;
+        if (b == 126) return Infinity + 1 - ply;
         if (id != TableKRK && (b < 1 || b > 99)) return NoTableScore;
-        return 32700 - ply - 2 * b + (side == White ? 1 : 0);
+        return Infinity - ply - 2 * b + (side == White ? 1 : 0);
     }
-    if (b == 126) return ply - 32701;
+    if (b == 126) return ply - (Infinity + 1);
     if (id == TableKPK && (b < 1 || b > 99)) return NoTableScore;
-    return ply + 2 * b - 32700 - (side == Black ? 1 : 0);
+    return ply + 2 * b - Infinity - (side == Black ? 1 : 0);
 }
 
 struct TMaterial {

@@ -4,6 +4,7 @@
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "search/limits.h"
+#include "search/search.h"
 
 int32_t MovesPerControl, MoveSeconds = 10, IncrementSeconds, TimeLeft, MovesToGo;
 
@@ -14,7 +15,6 @@ namespace {
 constexpr int64_t MaxSeconds = 1000000;
 constexpr int64_t MaxCentiseconds = 100 * MaxSeconds;
 constexpr int64_t MaxMoves = 100000;
-constexpr int64_t DeepestIteration = 50;
 
 // Seconds with an optional fraction, truncated ("0.5" is 0): interfaces write increments so.
 bool ParseSeconds(std::string_view text, int64_t& seconds) {
@@ -104,7 +104,7 @@ bool ClockFixedTime(std::string_view seconds) {
 bool ClockDepth(std::string_view depth) {
     int64_t value;
     if (!ParseInteger(depth, value)) return false;
-    Limits.MaxDepth = int32_t(Clamp(value, 0, DeepestIteration));
+    Limits.MaxDepth = int32_t(Clamp(value, 0, MaxSearchDepth));
     Limits.DepthLimited = true;
     return true;
 }
@@ -141,7 +141,7 @@ void ClockUciGo(std::string_view arguments) {
             Limits.TimeMode = TTimeMode::FixedPerMove;
             MoveSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
         } else if (name == "depth") {
-            Limits.MaxDepth = int32_t(Clamp(x, 0, DeepestIteration));
+            Limits.MaxDepth = int32_t(Clamp(x, 0, MaxSearchDepth));
             Limits.DepthLimited = true;
         }
     }

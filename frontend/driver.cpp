@@ -28,7 +28,7 @@ int32_t ForcedWhiteMoves, ForcedBlackMoves;
 namespace {
 
 // RootScore before any iteration has scored a move: the move was played without a search.
-constexpr int32_t NoRootScore = -32700;
+constexpr int32_t NoRootScore = -Infinity;
 
 // Step 3 of the engine's move: a book move drawn by weight, or 0 (the book is then off for
 // the rest of the game).
@@ -123,7 +123,7 @@ void ThinkAndMove() {
     if (!move) {
         // Step 4. Search preparation.
         AllocateTime();
-        if (++HashAge > 100) HashAge = 0;
+        if (++HashAge > HashAgeCycle) HashAge = 0;
         EvalWhiteKing = Tree[1].WhiteKingSquare;
         EvalBlackKing = Tree[1].BlackKingSquare;
 

@@ -79,9 +79,10 @@ void Setboard(const TLine& line) {
 
 void PerftEntry(const TLine& line) {
     int64_t depth = 0;
-    // The recursion and the ply-indexed arrays hold depths 1..49.
-    if (!ParseInteger(line.Rest, depth) || depth < 1 || depth > 49) {
-        SendLine("Error (perft depth must be a number from 1 to 49): " + std::string(line.Rest));
+    // The recursion and the ply-indexed arrays hold depths 1..MaxPly.
+    if (!ParseInteger(line.Rest, depth) || depth < 1 || depth > MaxPly) {
+        SendLine("Error (perft depth must be a number from 1 to " + std::to_string(MaxPly) +
+                 "): " + std::string(line.Rest));
         return;
     }
     EndEditMode();

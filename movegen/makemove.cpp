@@ -23,9 +23,6 @@ const int32_t CastleMask[64] = {
 
 namespace {
 
-constexpr int PieceValues[7] = {0, 100, 400, 400, 600, 1200, 0};
-constexpr int PieceUnitValues[7] = {0, 0, 3, 3, 5, 9, 0};
-
 inline void ToggleOccupancy(const TOccupancyBits& a, const TOccupancyBits& b) {
     Occupied ^= a.Normal | b.Normal;
     OccupiedR90 ^= a.R90 | b.R90;
@@ -129,7 +126,7 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
             ToggleSquare(victim);
             key ^= PieceKeys[KeyRow(Pawn, Them)][victim];
             pawnKey ^= E::PawnKeys()[victim];
-            material += Sign * 100;
+            material += Sign * PieceValues[Pawn];
             captureDone = true;
         }
         if (move & PromotionFlag) {
@@ -137,7 +134,7 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
             TogglePiece<Side>(kind, Bit(to));
             key ^= PieceKeys[KeyRow(kind, Side)][to];
             units[Side] += PieceUnitValues[kind];
-            material += Sign * (PieceValues[kind] - 100);
+            material += Sign * (PieceValues[kind] - PieceValues[Pawn]);
         } else {
             S::Pawns() ^= Bit(to);
             key ^= PieceKeys[KeyRow(Pawn, Side)][to];

@@ -2,11 +2,13 @@
 // test, make and unmake, and perft.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "board/attacks.h"
 #include "board/move.h"
 #include "board/position.h"
+#include "board/score.h"
 #include "board/tables.h"
 
 // Appends moves to one ply block, never past its end; Count may start at an offset.
@@ -51,10 +53,14 @@ void Perft(int side, int remaining, int ply);
 void PerftCommand(int side, int depth);
 
 // Static exchange evaluation.
-// Material value by signed piece code -6..6 (both colours alike, king 32700, index 0 gives 0).
-inline constexpr int32_t PieceValueTable[13] = {32700, 1200, 600, 400, 400,  100,  0,
-                                                100,   400,  400, 600, 1200, 32700};
-inline constexpr const int32_t* PieceValue = PieceValueTable + 6;
+// Material value by signed piece code -6..6 (both colours alike, index 0 gives 0).
+inline constexpr std::array<int32_t, 13> PieceValueByCode = [] {
+    std::array<int32_t, 13> values{};
+    for (int kind = 0; kind <= King; kind++)
+        values[6 + kind] = values[6 - kind] = PieceValues[kind];
+    return values;
+}();
+inline constexpr const int32_t* PieceValue = PieceValueByCode.data() + 6;
 
 // Material the mover of `move` keeps once every profitable recapture on its destination is
 // played out, without changing the position; negative when the moved piece is lost for less.

@@ -42,7 +42,7 @@ int StaticExchange(int side, uint32_t move) {
     int gain[MaxGains];
     gain[0] = PieceValue[PieceAt(to)] + PieceValue[promotion];
     const int moverKind = std::abs(PieceAt(from));
-    int onSquare = promotion ? PieceValue[promotion] - 100 : PieceValue[moverKind];
+    int onSquare = promotion ? PieceValue[promotion] - PieceValue[Pawn] : PieceValue[moverKind];
     if (SeesThroughItself(moverKind)) AddXray(attackers, to, from, orthogonal, diagonal);
 
     int d = 0;

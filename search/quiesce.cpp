@@ -25,10 +25,10 @@ inline bool TakeScore(int score, uint32_t move, int ply, int beta, int& alpha, i
 // alpha even with 100 to spare.
 inline void ThinTargets(Bitboard& targets, int margin, Bitboard pawns, Bitboard minors,
                         Bitboard rooks, Bitboard queens) {
-    if (margin >= 100) targets &= ~pawns;
-    if (margin >= 400) targets &= ~minors;
-    if (margin >= 600) targets &= ~rooks;
-    if (margin >= 1200) targets &= ~queens;
+    if (margin >= PieceValues[Pawn]) targets &= ~pawns;
+    if (margin >= PieceValues[Knight]) targets &= ~minors;
+    if (margin >= PieceValues[Rook]) targets &= ~rooks;
+    if (margin >= PieceValues[Queen]) targets &= ~queens;
 }
 
 } // namespace
@@ -39,7 +39,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     // Steps 1-4. Horizon, fifty moves, repetition, mate distance. The clock too: in a board
     // full of queens a single quiescence search can run for a minute, so it stops with the
     // search and answers with the static evaluation (never a bound that could pass for mate).
-    if (ply >= 49) return Evaluate(side, ply, alpha, ply, beta);
+    if (ply >= MaxPly) return Evaluate(side, ply, alpha, ply, beta);
     if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;
     if (StopSearch) return Evaluate(side, ply, alpha, ply, beta);
     if (Fifty[ply] >= 100) return 0;

@@ -30,7 +30,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
 
     // Steps 2-3. Clock and ply limit.
     if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;
-    if (ply > 49 || StopSearch) return beta;
+    if (ply > MaxPly || StopSearch) return beta;
 
     // Steps 4-6. Fifty moves, repetition, mate distance.
     if (Fifty[ply] >= 100) return IsMated(side, ply) ? ply - (Infinity + 1) : 0;

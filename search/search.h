@@ -6,12 +6,12 @@
 
 #include "board/move.h"
 #include "board/position.h"
+#include "board/score.h"
 #include "search/limits.h"
 
 // Score conventions (side to move's point of view).
-constexpr int32_t Infinity = 32700;
-constexpr int32_t MateBound = 32600;  // beyond this a score is a mate score
-constexpr int32_t MateAtRoot = 32699; // the root move mates at once
+constexpr int32_t MateBound = Infinity - 100; // beyond this a score is a mate score
+constexpr int32_t MateAtRoot = Infinity - 1;  // the root move mates at once
 constexpr int32_t NoHashResult = 50000;
 constexpr int MaxSearchDepth = 50; // no iteration goes deeper: the per-ply arrays end at 50
 constexpr int MateDepth = 50;      // depth given to a mate bound so every probe can use it
@@ -39,6 +39,8 @@ struct Tentry {
 extern Tentry* WhiteToMoveHash;
 extern Tentry* BlackToMoveHash;
 extern int32_t HashEntries, HashMask, HashAge;
+// HashAge counts the engine's searches from 0 up to HashAgeCycle, then starts again.
+constexpr int32_t HashAgeCycle = 100;
 extern bool FewPieces;
 
 // Ordering state.
