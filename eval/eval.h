@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "board/score.h"
+
 // Pawn hash entry, 16 bytes; key 0 marks an entry never written (or cleared).
 struct TPawn {
     uint32_t Key;
@@ -31,6 +33,12 @@ extern int32_t EvalMg, EvalEg;
 extern int32_t ScaleWhite, ScaleBlack;
 extern int32_t EvalWhiteKing, EvalBlackKing;
 
+// The bounds of the caller's search window; they only enable the lazy exit.
+struct TWindow {
+    int Alpha, Beta;
+};
+constexpr TWindow FullWindow{-Infinity, Infinity};
+
 // Static score from the side to move's point of view. `ply` gives material, kings and
-// castling; `pawnPly` the pawn key; alpha and beta only enable the lazy exit.
-int Evaluate(int side, int ply, int alpha, int pawnPly, int beta);
+// castling; `pawnPly` the pawn key.
+int Evaluate(int side, int ply, int pawnPly, TWindow window);

@@ -44,7 +44,7 @@ double Run(int rounds, long long& checksum) {
     auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < PositionCount; p++) {
         SetPosition(BenchPositions[p]);
-        for (int i = 0; i < rounds; i++) checksum += Evaluate(SideToMove, 1, -32700, 1, 32700);
+        for (int i = 0; i < rounds; i++) checksum += Evaluate(SideToMove, 1, 1, FullWindow);
         evaluations += rounds;
     }
     double seconds =
@@ -63,7 +63,7 @@ double RunMissing(int rounds, long long& checksum) {
         const uint32_t key = Tree[1].PawnKey;
         for (int i = 0; i < rounds; i++) {
             Tree[1].PawnKey = key + uint32_t(i + 1) * 0x9E3779B1u;
-            checksum += Evaluate(SideToMove, 1, -32700, 1, 32700);
+            checksum += Evaluate(SideToMove, 1, 1, FullWindow);
         }
         Tree[1].PawnKey = key;
         evaluations += rounds;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         std::string fen;
         for (int i = 2; i < argc; i++) fen += std::string(i > 2 ? " " : "") + argv[i];
         if (!SetPosition(fen)) return 1;
-        int score = Evaluate(0, 1, -32700, 1, 32700);
+        int score = Evaluate(White, 1, 1, FullWindow);
         if (!EvalTraceEnabled) std::printf("(built without VEXIL_EVAL_TRACE: no trace)\n");
         PrintEvalTrace(stdout);
         std::printf("Evaluation  %d\n", score);

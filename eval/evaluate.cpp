@@ -201,7 +201,7 @@ int KingAttackValue(const TKingAttack& attack) {
 
 } // namespace
 
-int Evaluate(int side, int ply, int alpha, int pawnPly, int beta) {
+int Evaluate(int side, int ply, int pawnPly, TWindow window) {
     const TTree& node = Tree[ply];
     StartEvalTrace();
 
@@ -252,10 +252,10 @@ int Evaluate(int side, int ply, int alpha, int pawnPly, int beta) {
                 BitCount(WhiteKnights | BlackKnights | WhiteBishops | BlackBishops));
 
     // Step 12. Lazy exit: in a null window, far outside it the pieces cannot bring it back.
-    if (beta - alpha == 1 && node.WhitePieceUnits > 12 && node.BlackPieceUnits > 12) {
+    if (window.Beta - window.Alpha == 1 && node.WhitePieceUnits > 12 && node.BlackPieceUnits > 12) {
         int s = Blend(phase);
         if (side == Black) s = -s;
-        if (s + LazyMargin <= alpha || s - LazyMargin >= beta) return s;
+        if (s + LazyMargin <= window.Alpha || s - LazyMargin >= window.Beta) return s;
     }
 
     // Step 13. Piece loops.

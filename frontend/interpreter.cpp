@@ -58,7 +58,7 @@ void EpdEntry(const TLine& line) {
 
 void Eval(const TLine&) {
     EndEditMode();
-    SendLine("Evaluation  " + std::to_string(Evaluate(0, 1, -32700, 1, 32700)));
+    SendLine("Evaluation  " + std::to_string(Evaluate(White, 1, 1, FullWindow)));
 }
 
 void Help(const TLine&) {

@@ -35,15 +35,13 @@ inline void AddAll(TCheckWriter& out, int from, int piece, Bitboard targets, int
         out.Add(MoveWord<Side>(from, FirstBit(targets), piece), mark);
 }
 
-template <int Side>
-void Generate(int ply, int start, Bitboard targetsForWhite, Bitboard targetsForBlack) {
+template <int Side> void Generate(int ply, int start, Bitboard captureTargets) {
     using S = TSideBoards<Side>;
     constexpr int Them = 1 - Side;
     const int k = Side == White ? Tree[ply].BlackKingSquare : Tree[ply].WhiteKingSquare;
     const Bitboard own = S::Own(), enemy = S::Enemy();
-    const Bitboard left = Side == White ? targetsForWhite : targetsForBlack;
     // Squares a direct check may land on: empty ones, and enemy pieces the captures left out.
-    const Bitboard landing = (enemy & ~left) | ~Occupied;
+    const Bitboard landing = (enemy & ~captureTargets) | ~Occupied;
     const Bitboard knightChecks = KnightAttacks[k];
     const Bitboard bishopChecks = BishopAttacks(k);
     const Bitboard rookChecks = RookAttacks(k);
@@ -92,7 +90,7 @@ void Generate(int ply, int start, Bitboard targetsForWhite, Bitboard targetsForB
         int s = FirstBit(set);
         const bool discovers = candidate(s);
         Bitboard pushes = discovers && FileOf[s] != FileOf[k] ? ~Occupied : ~Occupied & pawnChecks;
-        Bitboard captures = discovers ? enemy : enemy & pawnChecks & ~left;
+        Bitboard captures = discovers ? enemy : enemy & pawnChecks & ~captureTargets;
         int32_t mark = discovers ? DiscoveredMark : 0;
         int one = s + forward, two = s + 2 * forward;
         if (pushes & SetMask[one]) out.Add(MakeMoveWord(s, one, Pawn), mark);
@@ -110,13 +108,12 @@ void Generate(int ply, int start, Bitboard targetsForWhite, Bitboard targetsForB
 
 } // namespace
 
-void GenerateChecks(int side, int ply, int start, const Bitboard& targetsForWhite,
-                    const Bitboard& targetsForBlack) {
+void GenerateChecks(int side, int ply, int start, const TCaptureTargets& targets) {
     // An offset outside the block would write outside it.
     if (start < 0) start = 0;
     if (start > MaxListMoves) start = MaxListMoves;
     if (side == White)
-        Generate<White>(ply, start, targetsForWhite, targetsForBlack);
+        Generate<White>(ply, start, targets.ForWhite);
     else
-        Generate<Black>(ply, start, targetsForWhite, targetsForBlack);
+        Generate<Black>(ply, start, targets.ForBlack);
 }

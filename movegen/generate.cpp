@@ -152,10 +152,9 @@ void GenerateQuiet(int side, int ply) {
         Generate<Black, GenQuiet>(ply, MoveList[ply], ~Occupied);
 }
 
-void GenerateCaptures(int side, int ply, const Bitboard& targetsForBlack,
-                      const Bitboard& targetsForWhite) {
+void GenerateCaptures(int side, int ply, const TCaptureTargets& targets) {
     if (side == White)
-        Generate<White, GenCaptures>(ply, ForcingList[ply], targetsForWhite);
+        Generate<White, GenCaptures>(ply, ForcingList[ply], targets.ForWhite);
     else
-        Generate<Black, GenCaptures>(ply, ForcingList[ply], targetsForBlack);
+        Generate<Black, GenCaptures>(ply, ForcingList[ply], targets.ForBlack);
 }

@@ -24,8 +24,13 @@ struct TMoveWriter {
 // Pseudo-legal generators; each fills the block of `ply` of its list, count in entry 0.
 void GenerateAll(int side, int ply);
 void GenerateQuiet(int side, int ply);
-void GenerateCaptures(int side, int ply, const Bitboard& targetsForBlack,
-                      const Bitboard& targetsForWhite);
+// The enemy pieces each side's captures may take (the quiescence search leaves out those
+// that cannot lift the score enough); named, so that the two sets cannot change places.
+struct TCaptureTargets {
+    Bitboard ForWhite; // black pieces
+    Bitboard ForBlack; // white pieces
+};
+void GenerateCaptures(int side, int ply, const TCaptureTargets& targets);
 void GenerateEvasions(int side, int ply);
 
 // `s` stands on a line between the king of `kingSide` on `kingSquare` and an enemy slider
@@ -68,6 +73,5 @@ int StaticExchange(int side, uint32_t move);
 
 // Likely checking moves for the quiescence search, written from entry start + 1 of
 // ForcingList[ply]; each is marked in ForcingScores: -100 for a move of a piece that may
-// uncover a check, 0 for a direct check. The target sets are the capture pass's of the node.
-void GenerateChecks(int side, int ply, int start, const Bitboard& targetsForWhite,
-                    const Bitboard& targetsForBlack);
+// uncover a check, 0 for a direct check. The targets are the capture pass's of the node.
+void GenerateChecks(int side, int ply, int start, const TCaptureTargets& targets);

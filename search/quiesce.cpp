@@ -39,9 +39,9 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     // Steps 1-4. Horizon, fifty moves, repetition, mate distance. The clock too: in a board
     // full of queens a single quiescence search can run for a minute, so it stops with the
     // search and answers with the static evaluation (never a bound that could pass for mate).
-    if (ply >= MaxPly) return Evaluate(side, ply, alpha, ply, beta);
+    if (ply >= MaxPly) return Evaluate(side, ply, ply, {alpha, beta});
     if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;
-    if (StopSearch) return Evaluate(side, ply, alpha, ply, beta);
+    if (StopSearch) return Evaluate(side, ply, ply, {alpha, beta});
     if (Fifty[ply] >= 100) return 0;
     RecordKey(SearchFiftyBase + ply, Tree[ply].Key);
     if (IsRepetition(ply)) return 0;
@@ -56,7 +56,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     const bool inCheck = Tree[ply].InCheck;
     uint32_t* list = ForcingList[ply];
     int32_t* scores = ForcingScores[ply];
-    Bitboard targetsForBlack = 0, targetsForWhite = 0;
+    TCaptureTargets targets{};
 
     // Step 6. Generate and score.
     if (inCheck) {
@@ -69,20 +69,19 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
             scores[i] = (m & TacticalMask) ? TacticalScore(m) : History[MovePiece(m)][MoveTo(m)];
         }
     } else {
-        const int e = Evaluate(side, ply, alpha, ply, beta);
+        const int e = Evaluate(side, ply, ply, {alpha, beta});
         best = e > -Infinity ? e : -Infinity;
         if (e > alpha) {
             if (e >= beta) return e;
             alpha = e;
         }
-        targetsForBlack = WhitePieces;
-        targetsForWhite = BlackPieces;
+        targets = {.ForWhite = BlackPieces, .ForBlack = WhitePieces};
         const int margin = alpha - e - 100;
-        ThinTargets(targetsForBlack, margin, WhitePawns, WhiteKnights | WhiteBishops, WhiteRooks,
+        ThinTargets(targets.ForBlack, margin, WhitePawns, WhiteKnights | WhiteBishops, WhiteRooks,
                     WhiteQueens);
-        ThinTargets(targetsForWhite, margin, BlackPawns, BlackKnights | BlackBishops, BlackRooks,
+        ThinTargets(targets.ForWhite, margin, BlackPawns, BlackKnights | BlackBishops, BlackRooks,
                     BlackQueens);
-        GenerateCaptures(side, ply, targetsForBlack, targetsForWhite);
+        GenerateCaptures(side, ply, targets);
         const int count = int(list[0]);
         for (int i = 1; i <= count; i++) scores[i] = TacticalScore(list[i]);
     }
@@ -118,7 +117,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
 
     // Step 8. Quiet checks, in generation order.
     if (checks && !inCheck) {
-        GenerateChecks(side, ply, 0, targetsForWhite, targetsForBlack);
+        GenerateChecks(side, ply, 0, targets);
         const int checkCount = int(list[0]);
         for (int i = 1; i <= checkCount; i++) {
             const uint32_t m = list[i];

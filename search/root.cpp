@@ -50,7 +50,7 @@ double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * Centisec
 
 void PrepareRootMoves(int side) {
     // Step 1. Quiet moves, then every capture.
-    GenerateCaptures(side, 1, WhitePieces, BlackPieces);
+    GenerateCaptures(side, 1, {.ForWhite = BlackPieces, .ForBlack = WhitePieces});
     GenerateQuiet(side, 1);
     uint32_t* list = MoveList[1];
     int32_t* scores = ForcingScores[1];

@@ -141,8 +141,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
             !IsPassedPawnMove(side, MovePiece(m), MoveTo(m))) {
             if (depth < 4) {
                 if (!futilityKnown) {
-                    futilityBase = Evaluate(side, ply, -Infinity, ply + 1, Infinity) +
-                                   (depth == 1 ? 125 : 300);
+                    futilityBase =
+                        Evaluate(side, ply, ply + 1, FullWindow) + (depth == 1 ? 125 : 300);
                     futilityKnown = true;
                 }
                 if (alpha >= futilityBase) {

@@ -10,12 +10,11 @@
 namespace {
 
 // Move text -> mark, for the moves GenerateChecks writes at ply 1 of the set-up position.
-std::map<std::string, int> Checks(const char* fen, Bitboard targetsForWhite,
-                                  Bitboard targetsForBlack) {
+std::map<std::string, int> Checks(const char* fen, const TCaptureTargets& targets) {
     InitTables();
     LoadHashKeys();
     EXPECT_TRUE(SetPosition(fen)) << fen;
-    GenerateChecks(SideToMove, 1, 0, targetsForWhite, targetsForBlack);
+    GenerateChecks(SideToMove, 1, 0, targets);
     std::map<std::string, int> moves;
     for (uint32_t i = 1; i <= ForcingList[1][0]; i++)
         moves[MoveToText(ForcingList[1][i])] = ForcingScores[1][i];
@@ -26,7 +25,7 @@ std::map<std::string, int> AllTargets(const char* fen) {
     InitTables();
     LoadHashKeys();
     SetPosition(fen);
-    return Checks(fen, BlackPieces, WhitePieces);
+    return Checks(fen, {.ForWhite = BlackPieces, .ForBlack = WhitePieces});
 }
 
 using Marks = std::map<std::string, int>;
@@ -74,9 +73,9 @@ TEST(ChecksTest, KnightChecksRespectTheCaptureTargets) {
     SetPosition(fen);
     const Bitboard black = BlackPieces;
     // The rook on f6 is in the capture pass's targets: only the quiet check d6 remains.
-    EXPECT_EQ(Checks(fen, black, WhitePieces), (Marks{{"e4d6", 0}}));
+    EXPECT_EQ(Checks(fen, {.ForWhite = black, .ForBlack = WhitePieces}), (Marks{{"e4d6", 0}}));
     // Left out of the capture pass, its capture is offered here.
-    Marks moves = Checks(fen, black & ~SetMask[F6], WhitePieces);
+    Marks moves = Checks(fen, {.ForWhite = black & ~SetMask[F6], .ForBlack = WhitePieces});
     EXPECT_EQ(moves, (Marks{{"e4d6", 0}, {"e4f6", 0}}));
     for (uint32_t i = 1; i <= ForcingList[1][0]; i++) {
         uint32_t m = ForcingList[1][i];

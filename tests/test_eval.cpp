@@ -101,12 +101,12 @@ TEST(Evaluate, LazyExitOnlyInANullWindow) {
     // cancel), eg 1210, phase 20: (4 x 1210 + 20 x 1227) / 24 = 1224.
     const char* fen = "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
     ASSERT_TRUE(SetQuietly(fen));
-    const int full = Evaluate(White, 1, -32700, 1, 32700);
+    const int full = Evaluate(White, 1, 1, FullWindow);
     EXPECT_NE(full, 1224);
-    EXPECT_EQ(Evaluate(White, 1, 0, 1, 1), 1224);
+    EXPECT_EQ(Evaluate(White, 1, 1, {0, 1}), 1224);
     // For Black to move the tempo turns: -(4 x 1190 + 20 x 1207) / 24.
-    EXPECT_EQ(Evaluate(Black, 1, 0, 1, 1), -1204);
+    EXPECT_EQ(Evaluate(Black, 1, 1, {0, 1}), -1204);
     // A window of two, or a value less than 350 outside the window, is evaluated in full.
-    EXPECT_EQ(Evaluate(White, 1, 0, 1, 2), full);
-    EXPECT_EQ(Evaluate(White, 1, 900, 1, 901), full);
+    EXPECT_EQ(Evaluate(White, 1, 1, {0, 2}), full);
+    EXPECT_EQ(Evaluate(White, 1, 1, {900, 901}), full);
 }

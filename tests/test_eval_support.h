@@ -34,5 +34,5 @@ inline bool PrepareTerms(const std::string& fen) {
 // Full evaluation of the game position for `side` with an open window.
 inline int EvaluateFen(const std::string& fen, int side) {
     EXPECT_TRUE(SetQuietly(fen)) << fen;
-    return Evaluate(side, 1, -32700, 1, 32700);
+    return Evaluate(side, 1, 1, FullWindow);
 }

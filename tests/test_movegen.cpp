@@ -53,7 +53,7 @@ TEST(Generate, StartPositionOrder) {
                 "g2g3", "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4"}));
     GenerateQuiet(White, 1);
     EXPECT_EQ(MoveList[1][0], 20u);
-    GenerateCaptures(White, 1, BlackPieces, BlackPieces);
+    GenerateCaptures(White, 1, {.ForWhite = BlackPieces, .ForBlack = WhitePieces});
     EXPECT_EQ(ForcingList[1][0], 0u);
 }
 
@@ -68,7 +68,7 @@ TEST(Generate, PromotionOrders) {
     TTexts quiet = MoveTexts(MoveList[1]);
     EXPECT_EQ(TTexts(quiet.end() - 6, quiet.end()),
               (TTexts{"b7b8n", "b7b8r", "b7b8b", "b7a8n", "b7a8r", "b7a8b"}));
-    GenerateCaptures(White, 1, WhitePieces, BlackPieces);
+    GenerateCaptures(White, 1, {.ForWhite = BlackPieces, .ForBlack = WhitePieces});
     EXPECT_EQ(MoveTexts(ForcingList[1]), (TTexts{"b7b8q", "b7a8q"}));
     // A capturing promotion carries both flags.
     EXPECT_EQ(ForcingList[1][2] & TacticalMask, TacticalMask);

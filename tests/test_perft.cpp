@@ -66,7 +66,7 @@ void Walk(int side, int depth, int ply, int& failures) {
     GenerateQuiet(side, ply);
     std::vector<uint32_t> split(MoveList[ply] + 1, MoveList[ply] + 1 + MoveList[ply][0]);
     Bitboard enemy = side == White ? BlackPieces : WhitePieces;
-    GenerateCaptures(side, ply, enemy, enemy);
+    GenerateCaptures(side, ply, {.ForWhite = enemy, .ForBlack = enemy});
     split.insert(split.end(), ForcingList[ply] + 1, ForcingList[ply] + 1 + ForcingList[ply][0]);
     std::sort(split.begin(), split.end());
     std::vector<uint32_t> sorted = all;

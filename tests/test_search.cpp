@@ -248,11 +248,11 @@ TEST_F(SearchTest, NodeEdges) {
     PositionAtPly("4k3/8/8/8/8/8/8/3RK3 w - -", 50);
     EXPECT_EQ(Search(White, -10, 17, 50, 3, true, false), 17);
     PositionAtPly("4k3/8/8/3q4/8/8/8/3RK3 w - -", 49);
-    EXPECT_EQ(Quiesce(White, -50, 50, 49, true), Evaluate(White, 49, -50, 49, 50));
+    EXPECT_EQ(Quiesce(White, -50, 50, 49, true), Evaluate(White, 49, 49, {-50, 50}));
 
     // Standing pat at or above beta returns the evaluation itself.
     PositionAtPly("4k3/8/8/8/8/8/8/Q2RK3 w - -", 2);
-    const int e = Evaluate(White, 2, -32700, 2, 32700);
+    const int e = Evaluate(White, 2, 2, FullWindow);
     ASSERT_GT(e, 100);
     EXPECT_EQ(Quiesce(White, -100, 50, 2, true), e);
 
@@ -271,7 +271,7 @@ TEST_F(SearchTest, WinningCaptureFoundByQuiescence) {
     // The queen on d5 hangs; standing pat is worse than taking it.
     PositionAtPly("4k3/8/8/3q4/8/8/8/3RK3 w - -", 2);
     Tree[2].InCheck = false;
-    const int stand = Evaluate(White, 2, -32700, 2, 32700);
+    const int stand = Evaluate(White, 2, 2, FullWindow);
     const int score = Quiesce(White, -32700, 32700, 2, true);
     EXPECT_GT(score, stand + 900);
     EXPECT_EQ(MoveToText(Tree[2].BestMove), "d1d5");

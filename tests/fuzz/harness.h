@@ -224,7 +224,7 @@ inline const char* FuzzPosition(const uint8_t* data, size_t size) {
             return Fault("taking back " + MoveToText(move) + " breaks the position");
     }
     Perft(side, int(DeepestPerft), 1);
-    Evaluate(side, 1, -Infinity, 1, Infinity);
+    Evaluate(side, 1, 1, FullWindow);
     Limits.TimeMode = TTimeMode::FixedPerMove;
     MoveSeconds = 1000;
     Limits.CheckInterval = 50000;
