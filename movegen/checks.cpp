@@ -20,19 +20,10 @@ struct TCheckWriter {
     }
 };
 
-template <int Side> inline uint32_t MoveWord(int from, int to, int piece) {
-    uint32_t move = MakeMoveWord(from, to, piece);
-    if (TSideBoards<Side>::Enemy() & SetMask[to]) {
-        int code = PieceAt(to);
-        move |= CaptureFlag | uint32_t(code < 0 ? -code : code) << 20;
-    }
-    return move;
-}
-
 template <int Side>
 inline void AddAll(TCheckWriter& out, int from, int piece, Bitboard targets, int32_t mark) {
     for (; targets; targets &= targets - 1)
-        out.Add(MoveWord<Side>(from, FirstBit(targets), piece), mark);
+        out.Add(PieceMoveWord<Side>(from, FirstBit(targets), piece), mark);
 }
 
 template <int Side> void Generate(int ply, int start, Bitboard captureTargets) {
@@ -99,9 +90,9 @@ template <int Side> void Generate(int ply, int start, Bitboard captureTargets) {
         // Towards the a-file first, then towards the h-file.
         int toA = Side == White ? s + 7 : s - 9, toH = Side == White ? s + 9 : s - 7;
         if (FileOf[s] != 0 && (captures & SetMask[toA]))
-            out.Add(MoveWord<Side>(s, toA, Pawn), mark);
+            out.Add(PieceMoveWord<Side>(s, toA, Pawn), mark);
         if (FileOf[s] != 7 && (captures & SetMask[toH]))
-            out.Add(MoveWord<Side>(s, toH, Pawn), mark);
+            out.Add(PieceMoveWord<Side>(s, toH, Pawn), mark);
     }
     out.List[0] = uint32_t(out.Count);
 }

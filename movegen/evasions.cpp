@@ -1,6 +1,7 @@
 // Check evasions (king steps, captures of a single checker, interpositions by unpinned
 // pieces) and the geometric pin test.
 #include "movegen/movegen.h"
+#include "movegen/sides.h"
 
 bool IsPinned(int kingSide, int kingSquare, int s) {
     int d = Direction[kingSquare][s];
@@ -22,12 +23,6 @@ bool IsPinned(int kingSide, int kingSquare, int s) {
 
 namespace {
 
-void AddCaptureOrMove(TMoveWriter& out, int from, int to, int piece) {
-    uint32_t move = MakeMoveWord(from, to, piece);
-    if (int code = PieceAt(to)) move |= CaptureFlag | uint32_t(code > 0 ? code : -code) << 20;
-    out.Add(move);
-}
-
 void AddPawnMove(TMoveWriter& out, uint32_t move, bool promotes) {
     if (!promotes) {
         out.Add(move);
@@ -44,88 +39,100 @@ void ToggleOnOccupancy(int square) {
     OccupiedA1H8 ^= SetMaskA1H8[square];
 }
 
-} // namespace
+// Every unpinned piece of one kind onto the squares that end the check.
+template <int Side, typename Reach>
+void AddPieceEvasions(TMoveWriter& out, Bitboard pieces, int kind, int king, Bitboard targets,
+                      Reach reach) {
+    for (; pieces; pieces &= pieces - 1) {
+        const int from = FirstBit(pieces);
+        if (IsPinned(Side, king, from)) continue;
+        for (Bitboard to = reach(from) & targets; to; to &= to - 1)
+            out.Add(PieceMoveWord<Side>(from, FirstBit(to), kind));
+    }
+}
 
-void GenerateEvasions(int side, int ply) {
-    const bool white = side == White;
-    const int k = white ? Tree[ply].WhiteKingSquare : Tree[ply].BlackKingSquare;
-    const Bitboard own = white ? WhitePieces : BlackPieces;
-    const Bitboard enemy = white ? BlackPieces : WhitePieces;
-    const Bitboard checkers = AttacksTo(k) & enemy;
+template <int Side> void Evasions(int ply) {
+    using S = TSideBoards<Side>;
+    constexpr int Them = 1 - Side;
+    const int k = Side == White ? Tree[ply].WhiteKingSquare : Tree[ply].BlackKingSquare;
+    const Bitboard checkers = AttacksTo(k) & S::Enemy();
     TMoveWriter out{ForcingList[ply]};
 
     // King steps, with the king lifted off the board so that it cannot hide behind itself.
     ToggleOnOccupancy(k);
-    for (Bitboard set = KingAttacks[k] & ~own; set; set &= set - 1) {
-        int to = FirstBit(set);
-        if (white ? AttackedByBlack(to) : AttackedByWhite(to)) continue;
-        AddCaptureOrMove(out, k, to, King);
+    for (Bitboard set = KingAttacks[k] & ~S::Own(); set; set &= set - 1) {
+        const int to = FirstBit(set);
+        if (IsAttacked(Them, to)) continue;
+        out.Add(PieceMoveWord<Side>(k, to, King));
     }
     ToggleOnOccupancy(k);
 
-    if (BitCount(checkers) == 1) {
-        const int c = FirstBit(checkers);
-        const int checker = PieceAt(c) > 0 ? PieceAt(c) : -PieceAt(c);
-        const Bitboard targets = SetMask[c] | (checker >= Bishop ? Between[k][c] : 0);
+    // Against a double check only the king can move.
+    if (BitCount(checkers) != 1) {
+        out.Finish();
+        return;
+    }
+    const int c = FirstBit(checkers);
+    const int checker = EnemyKindAt<Side>(c);
+    const Bitboard targets = Bit(c) | (checker >= Bishop ? Between[k][c] : 0);
 
-        const Bitboard pieces[4] = {
-            white ? WhiteKnights : BlackKnights, white ? WhiteBishops : BlackBishops,
-            white ? WhiteRooks : BlackRooks, white ? WhiteQueens : BlackQueens};
-        for (int kind = Knight; kind <= Queen; kind++) {
-            for (Bitboard set = pieces[kind - Knight]; set; set &= set - 1) {
-                int from = FirstBit(set);
-                if (IsPinned(side, k, from)) continue;
-                Bitboard reach = kind == Knight   ? KnightAttacks[from]
-                                 : kind == Bishop ? BishopAttacks(from)
-                                 : kind == Rook   ? RookAttacks(from)
-                                                  : RookAttacks(from) | BishopAttacks(from);
-                for (Bitboard to = reach & targets; to; to &= to - 1)
-                    AddCaptureOrMove(out, from, FirstBit(to), kind);
-            }
-        }
+    AddPieceEvasions<Side>(out, S::Knights(), Knight, k, targets,
+                           [](int s) { return KnightAttacks[s]; });
+    AddPieceEvasions<Side>(out, S::Bishops(), Bishop, k, targets,
+                           [](int s) { return BishopAttacks(s); });
+    AddPieceEvasions<Side>(out, S::Rooks(), Rook, k, targets, [](int s) { return RookAttacks(s); });
+    AddPieceEvasions<Side>(out, S::Queens(), Queen, k, targets,
+                           [](int s) { return RookAttacks(s) | BishopAttacks(s); });
 
-        // Pawns: captures (en passant included when it removes the checker or blocks), pushes.
-        const int ep = Tree[ply].EpSquare;
-        const Bitboard pawns = white ? WhitePawns : BlackPawns;
-        const Bitboard lastRank = RankMask[white ? 7 : 0];
-        Bitboard captureTargets = targets & enemy;
-        if (ep) {
-            captureTargets = targets & (enemy | SetMask[ep]);
-            if (c == (white ? ep - 8 : ep + 8)) captureTargets |= SetMask[ep];
-        }
-        const int firstStep = white ? 7 : 9, secondStep = white ? 9 : 7;
-        const Bitboard passes[2] = {white ? ((pawns & NotFileA) << 7) : ((pawns & NotFileA) >> 9),
-                                    white ? ((pawns & NotFileH) << 9) : ((pawns & NotFileH) >> 7)};
-        for (int pass = 0; pass < 2; pass++) {
-            int step = pass == 0 ? firstStep : secondStep;
-            for (Bitboard set = passes[pass] & captureTargets; set; set &= set - 1) {
-                int to = FirstBit(set);
-                int from = white ? to - step : to + step;
-                if (IsPinned(side, k, from)) continue;
-                uint32_t move = MakeMoveWord(from, to, Pawn) | CaptureFlag;
-                int code = PieceAt(to);
-                if (code == 0)
-                    out.Add(move | EnPassantFlag);
-                else
-                    AddPawnMove(out, move | uint32_t(code > 0 ? code : -code) << 20,
-                                SetMask[to] & lastRank);
-            }
-        }
-
-        const int forward = white ? 8 : -8;
-        const Bitboard pushes = (white ? pawns << 8 : pawns >> 8) & ~Occupied;
-        for (Bitboard set = pushes & targets; set; set &= set - 1) {
-            int to = FirstBit(set);
-            if (IsPinned(side, k, to - forward)) continue;
-            AddPawnMove(out, MakeMoveWord(to - forward, to, Pawn), SetMask[to] & lastRank);
-        }
-        const Bitboard passed = pushes & RankMask[white ? 2 : 5];
-        const Bitboard doubles = (white ? passed << 8 : passed >> 8) & ~Occupied & targets;
-        for (Bitboard set = doubles; set; set &= set - 1) {
-            int to = FirstBit(set);
-            if (IsPinned(side, k, to - 2 * forward)) continue;
-            out.Add(MakeMoveWord(to - 2 * forward, to, Pawn));
+    // Pawns: captures (en passant included when it removes the checker or blocks), pushes.
+    const int ep = Tree[ply].EpSquare;
+    const Bitboard pawns = S::Pawns();
+    const Bitboard lastRank = RankMask[Side == White ? 7 : 0];
+    Bitboard captureTargets = targets & S::Enemy();
+    if (ep) {
+        captureTargets = targets & (S::Enemy() | Bit(ep));
+        if (c == (Side == White ? ep - 8 : ep + 8)) captureTargets |= Bit(ep);
+    }
+    // Origin offsets of the two passes: White +7 then +9, Black -9 then -7.
+    constexpr int firstStep = Side == White ? 7 : 9, secondStep = Side == White ? 9 : 7;
+    const Bitboard passes[2] = {Shift<Side>(pawns & NotFileA, firstStep),
+                                Shift<Side>(pawns & NotFileH, secondStep)};
+    for (int pass = 0; pass < 2; pass++) {
+        const int step = pass == 0 ? firstStep : secondStep;
+        for (Bitboard set = passes[pass] & captureTargets; set; set &= set - 1) {
+            const int to = FirstBit(set);
+            const int from = Side == White ? to - step : to + step;
+            if (IsPinned(Side, k, from)) continue;
+            const uint32_t move = MakeMoveWord(from, to, Pawn) | CaptureFlag;
+            // The en-passant word carries no captured kind here, unlike the other generators'.
+            if (!(Occupied & Bit(to)))
+                out.Add(move | EnPassantFlag);
+            else
+                AddPawnMove(out, move | uint32_t(EnemyKindAt<Side>(to)) << 20, Bit(to) & lastRank);
         }
     }
+
+    constexpr int forward = Side == White ? 8 : -8;
+    const Bitboard pushes = Shift<Side>(pawns, 8) & ~Occupied;
+    for (Bitboard set = pushes & targets; set; set &= set - 1) {
+        const int to = FirstBit(set);
+        if (IsPinned(Side, k, to - forward)) continue;
+        AddPawnMove(out, MakeMoveWord(to - forward, to, Pawn), Bit(to) & lastRank);
+    }
+    const Bitboard passed = pushes & RankMask[Side == White ? 2 : 5];
+    for (Bitboard set = Shift<Side>(passed, 8) & ~Occupied & targets; set; set &= set - 1) {
+        const int to = FirstBit(set);
+        if (IsPinned(Side, k, to - 2 * forward)) continue;
+        out.Add(MakeMoveWord(to - 2 * forward, to, Pawn));
+    }
     out.Finish();
+}
+
+} // namespace
+
+void GenerateEvasions(int side, int ply) {
+    if (side == White)
+        Evasions<White>(ply);
+    else
+        Evasions<Black>(ply);
 }

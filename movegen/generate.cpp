@@ -7,27 +7,10 @@ namespace {
 
 enum TGenMode { GenAll, GenCaptures, GenQuiet };
 
-// Kind of the enemy piece on an occupied square.
-template <int Side> inline int EnemyKindAt(int square) {
-    using E = TSideBoards<1 - Side>;
-    Bitboard bit = Bit(square);
-    if (E::Pawns() & bit) return Pawn;
-    if (E::Knights() & bit) return Knight;
-    if (E::Bishops() & bit) return Bishop;
-    if (E::Rooks() & bit) return Rook;
-    if (E::Queens() & bit) return Queen;
-    return King;
-}
-
 template <int Side>
 inline void AddPieceMoves(TMoveWriter& out, int from, int piece, Bitboard targets) {
-    Bitboard enemy = TSideBoards<Side>::Enemy();
-    for (; targets; targets &= targets - 1) {
-        int to = FirstBit(targets);
-        uint32_t move = MakeMoveWord(from, to, piece);
-        if (enemy & Bit(to)) move |= CaptureFlag | uint32_t(EnemyKindAt<Side>(to)) << 20;
-        out.Add(move);
-    }
+    for (; targets; targets &= targets - 1)
+        out.Add(PieceMoveWord<Side>(from, FirstBit(targets), piece));
 }
 
 inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
@@ -37,10 +20,6 @@ inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
         out.Add(base | PromotionFlag | uint32_t(Rook) << 24);
         out.Add(base | PromotionFlag | uint32_t(Bishop) << 24);
     }
-}
-
-template <int Side> constexpr Bitboard Shift(Bitboard b, int white) {
-    return Side == White ? b << white : b >> white;
 }
 
 template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {

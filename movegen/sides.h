@@ -2,7 +2,9 @@
 // colours without a branch per board.
 #pragma once
 
+#include "board/move.h"
 #include "board/position.h"
+#include "board/tables.h"
 
 template <int Side> struct TSideBoards;
 
@@ -33,3 +35,28 @@ template <> struct TSideBoards<Black> {
     static Bitboard& Enemy() { return WhitePieces; }
     static uint32_t* PawnKeys() { return BlackPawnKeys; }
 };
+
+// Kind of the enemy piece on an occupied square.
+template <int Side> inline int EnemyKindAt(int square) {
+    using E = TSideBoards<1 - Side>;
+    const Bitboard bit = Bit(square);
+    if (E::Pawns() & bit) return Pawn;
+    if (E::Knights() & bit) return Knight;
+    if (E::Bishops() & bit) return Bishop;
+    if (E::Rooks() & bit) return Rook;
+    if (E::Queens() & bit) return Queen;
+    return King;
+}
+
+// The word of a piece's move, a capture (with the kind taken) when an enemy stands on `to`.
+template <int Side> inline uint32_t PieceMoveWord(int from, int to, int piece) {
+    uint32_t move = MakeMoveWord(from, to, piece);
+    if (TSideBoards<Side>::Enemy() & Bit(to))
+        move |= CaptureFlag | uint32_t(EnemyKindAt<Side>(to)) << 20;
+    return move;
+}
+
+// A board moved towards the enemy side by `steps` squares.
+template <int Side> constexpr Bitboard Shift(Bitboard b, int steps) {
+    return Side == White ? b << steps : b >> steps;
+}
