@@ -199,14 +199,14 @@ inline bool IsLegalGameMove(uint32_t move) {
     return move != 0 && LegalMoveFromText(MoveToText(move)) == move;
 }
 
-// A position text through SetPosition; an accepted position must stand every use the engine
-// makes of it: every move made and unmade, perft, the evaluation and a short think.
+// A position text set up as the front end does; an accepted position must stand every use the
+// engine makes of it: every move made and unmade, perft, the evaluation and a short think.
 inline const char* FuzzPosition(const uint8_t* data, size_t size) {
     PrepareEngine();
     TRestoreEngine restore;
     ResetEngine();
     std::string_view text(reinterpret_cast<const char*>(data), std::min(size, LongestInput));
-    if (!SetPosition(text)) {
+    if (!SetGamePosition(text)) {
         if (!GamePositionSound()) return Fault("a refused text left a broken position");
         return nullptr;
     }
@@ -282,7 +282,7 @@ inline const char* FuzzConfiguration(const uint8_t* data, size_t size) {
     if (EgtbPath.empty()) return Fault("empty table directory");
     // A short think stores into and probes every table just sized (a new game would clear
     // them first, which at the default size costs more than the rest of the input).
-    SetPosition(StartPositionText);
+    SetGamePosition(StartPositionText);
     CapDepth();
     uint32_t move = Think();
     if (!IsLegalGameMove(move)) return Fault("no legal move after reading the file");
