@@ -1,5 +1,8 @@
-// Position set-up from FEN text: the engine's own tolerant reading, with a refusal for texts
-// that would break the position's invariants.
+// Position set-up from FEN text: the board and the side to move read strictly, the fields after
+// them when given, and a refusal for texts that would break the position's invariants.
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "board/attacks.h"
@@ -16,6 +19,7 @@ struct TParsedFen {
     int Side;
     int Castling;
     int EpSquare;
+    int Halfmoves;
     const char* Error; // null when the text describes a usable position
 };
 
@@ -24,80 +28,87 @@ int PieceCode(char c) {
     return c >= 'a' && c <= 'z' ? -KindFromLetter(char(c - 'a' + 'A')) : KindFromLetter(c);
 }
 
-// Reads the text; positions are counted from 1 as in the notation's description.
+// The next field of a position text: fields are separated by runs of blanks.
+std::string_view NextField(std::string_view& text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    size_t end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t') end++;
+    std::string_view field = text.substr(0, end);
+    text.remove_prefix(end);
+    return field;
+}
+
+// Exactly eight ranks of exactly eight squares each, rank 8 first.
+const char* ParseBoard(std::string_view field, int* board) {
+    if (field.empty()) return "no board";
+    int rank = 7, file = 0;
+    for (char c : field) {
+        if (c == '/') {
+            if (file != 8) return "a rank describes fewer than eight squares";
+            if (--rank < 0) return "more than eight ranks";
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return "a rank describes more than eight squares";
+        } else if (int code = PieceCode(c)) {
+            if (file >= 8) return "a rank describes more than eight squares";
+            board[8 * rank + file++] = code;
+        } else {
+            return "the board holds a character that is no piece, digit or /";
+        }
+    }
+    if (rank > 0) return "fewer than eight ranks";
+    return file == 8 ? nullptr : "a rank describes fewer than eight squares";
+}
+
+// Board and side to move must be there; castling and en passant default to "-"; a halfmove
+// clock above the fifty-move limit is taken as the limit (the draw can be claimed either way).
 TParsedFen ParseFen(std::string_view text) {
     TParsedFen fen{};
-    const size_t n = text.size();
-    auto at = [&](size_t position) {
-        return position >= 1 && position <= n ? text[position - 1] : '\0';
-    };
-    if (n > MaxFenLength) {
+    if (text.size() > MaxFenLength) {
         fen.Error = "text too long";
         return fen;
     }
+    if ((fen.Error = ParseBoard(NextField(text), fen.Board))) return fen;
 
-    // Board field, character by character.
-    int rank = 8, square = 56, rankSquares = 0;
-    size_t last = n;
-    for (size_t p = 1; p <= n; p++) {
-        if (rank == 0) {
-            last = p - 1;
-            break;
-        }
-        char c = at(p);
-        if (c == ' ') continue;
-        if (c >= '1' && c <= '8') {
-            square += c - '0';
-            rankSquares += c - '0';
-            if (rankSquares > 8) {
-                fen.Error = "a rank describes more than eight squares";
-                return fen;
-            }
-            if (square == 8) {
-                last = p;
-                break;
-            }
-        } else if (c == '/') {
-            rank--;
-            square = 8 * (rank - 1);
-            rankSquares = 0;
-        } else if (int code = PieceCode(c)) {
-            if (rankSquares >= 8) {
-                fen.Error = "a rank describes more than eight squares";
-                return fen;
-            }
-            fen.Board[square++] = code;
-            rankSquares++;
-        }
-        if (square == 8 && rank == 1) {
-            last = p;
-            break;
-        }
+    const std::string_view side = NextField(text);
+    if (side != "w" && side != "b") {
+        fen.Error = "the side to move is not w or b";
+        return fen;
     }
+    fen.Side = side == "w" ? White : Black;
 
-    // Side to move: "w" one or two characters after the board field, failing that "b".
-    bool sideFound = false;
-    for (char letter : {'w', 'b'}) {
-        for (size_t ahead : {1, 2}) {
-            if (sideFound || at(last + ahead) != letter) continue;
-            fen.Side = letter == 'b' ? Black : White;
-            last += ahead;
-            sideFound = true;
-        }
-    }
-
-    // Castling letters and an en-passant square anywhere in the rest.
-    for (size_t q = last + 1; sideFound && q <= n; q++) {
-        switch (char c = at(q)) {
+    const std::string_view castling = NextField(text);
+    for (char c : castling == "-" ? std::string_view{} : castling) {
+        switch (c) {
         case 'K': fen.Castling |= WhiteKingSideRight; break;
         case 'Q': fen.Castling |= WhiteQueenSideRight; break;
         case 'k': fen.Castling |= BlackKingSideRight; break;
         case 'q': fen.Castling |= BlackQueenSideRight; break;
-        default:
-            if (c >= 'a' && c <= 'h') fen.EpSquare = SquareFromText(text.substr(q - 1, 2));
+        default: fen.Error = "the castling field is not - or letters of KQkq"; return fen;
         }
     }
-    return fen;
+
+    const std::string_view ep = NextField(text);
+    if (!ep.empty() && ep != "-") {
+        fen.EpSquare = SquareFromText(ep);
+        if (fen.EpSquare == NoSquare) {
+            fen.Error = "the en-passant field is not - or a square";
+            return fen;
+        }
+    }
+
+    const std::string_view clock = NextField(text);
+    int64_t halfmoves = 0;
+    if (!clock.empty()) {
+        auto [end, error] = std::from_chars(clock.data(), clock.data() + clock.size(), halfmoves);
+        if (error != std::errc() || end != clock.data() + clock.size() || halfmoves < 0) {
+            fen.Error = "the halfmove clock is not a whole number";
+            return fen;
+        }
+    }
+    fen.Halfmoves = int(halfmoves > FiftyMoveLimit ? FiftyMoveLimit : halfmoves);
+    return fen; // the fullmove number changes nothing
 }
 
 // Whether the men of the colour `sign` (+1 White, -1 Black) can stand on a board at all: at
@@ -191,8 +202,10 @@ bool SetPosition(std::string_view text) {
     // The en-passant square enters the key, as it does after a double push and on take-back,
     // so that the first move made from here keeps the key equal to the one from scratch.
     RecomputeGamePositionState(SideToMove);
-    Fifty[1] = 0;
-    RecordKey(1, Tree[1].Key);
+    // Keys of the positions before the clock's start are unknown: none may match.
+    std::fill(std::begin(KeyHistory), std::end(KeyHistory), 0);
+    Fifty[1] = fen.Halfmoves;
+    RecordKey(Fifty[1] + 1, Tree[1].Key);
     GameHistoryTop = -1;
     PushGameHistory(SideToMove);
     return true;

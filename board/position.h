@@ -42,6 +42,8 @@ struct TTree {
 constexpr int TreeSize = 52; // plies 0..51
 extern TTree Tree[TreeSize];
 extern int32_t Fifty[TreeSize];
+// Halfmoves without a capture or pawn move after which the game can be claimed drawn.
+constexpr int32_t FiftyMoveLimit = 100;
 
 // Keys of the positions since the last irreversible move, at index halfmove count + 1.
 constexpr int KeyHistorySize = 153; // indices 1..152

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "movegen/movegen.h"
+#include "search/search.h"
 #include "test_util.h"
 
 namespace {
@@ -32,30 +33,46 @@ TEST(Position, StartPosition) {
     EXPECT_TRUE(PositionIsConsistent(1, White));
 }
 
-TEST(Position, TolerantReadings) {
+TEST(Position, FieldsAfterTheBoard) {
     InitBoard();
     struct TCase {
         const char* Fen;
-        int Side, Castling, EpSquare;
+        int Side, Castling, EpSquare, Halfmoves;
     } cases[] = {
-        {"8/8/8/8/8/8/8/K6k b - -", Black, 0, 0},
-        {"8/8/8/8/8/8/8/K6kb", Black, 0, 0},              // side letter right after the board
-        {"r3k2r/8/8/8/8/8/8/R3K2R  b KQkq", White, 0, 0}, // two blanks: nothing more is read
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", Black, 0, E3},
-        {"4k3/8/8/8/8/8/8/4K2b b", Black, 0, 0}, // bishop on h1, then the side letter
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 57 90", White, 15, 0},
+        {"8/8/8/8/8/8/8/K6k b - -", Black, 0, 0, 0},
+        {"8/8/8/8/8/8/8/K6k b", Black, 0, 0, 0}, // castling and en passant default to "-"
+        {"r3k2r/8/8/8/8/8/8/R3K2R  b   KQkq", Black, 15, 0, 0}, // runs of blanks
+        {"  r3k2r/8/8/8/8/8/8/R3K2R w Kq", White, 9, 0, 0},     // leading blanks
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1", Black, 0, E3, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 57 90", White, 15, 0, 57},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 100", White, 1, 0, 100},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 150 200", White, 1, 0, 100}, // above the limit: the limit
     };
     for (const TCase& c : cases) {
         ASSERT_TRUE(Set(c.Fen)) << c.Fen;
         EXPECT_EQ(SideToMove, c.Side) << c.Fen;
         EXPECT_EQ(Tree[1].Castling, c.Castling) << c.Fen;
         EXPECT_EQ(Tree[1].EpSquare, c.EpSquare) << c.Fen;
-        EXPECT_EQ(Fifty[1], 0) << c.Fen;
+        EXPECT_EQ(Fifty[1], c.Halfmoves) << c.Fen;
+        EXPECT_EQ(GameHistory[0].Fifty, c.Halfmoves) << c.Fen;
         EXPECT_TRUE(PositionIsConsistent(1, SideToMove)) << c.Fen;
     }
     ASSERT_TRUE(Set("8/8/8/8/8/8/8/K6k b - -"));
     EXPECT_EQ(Tree[1].WhiteKingSquare, A1);
     EXPECT_EQ(Tree[1].BlackKingSquare, H1);
+}
+
+// A clock read from the text counts on: 99 halfmoves and one more quiet move is the limit,
+// and no position from before the set-up counts as a repetition.
+TEST(Position, HalfmoveClockCountsOn) {
+    InitBoard();
+    ASSERT_TRUE(Set("8/8/8/8/8/8/8/K6k w - - 99 80"));
+    for (uint64_t& key : KeyHistory) key = Tree[1].Key; // a stale history must not count
+    ASSERT_TRUE(Set("8/8/8/8/8/8/8/K6k w - - 99 80"));
+    EXPECT_FALSE(IsThreefold());
+    CommitGameMove(MakeMoveWord(A1, A2, King));
+    EXPECT_EQ(Fifty[1], 100);
+    EXPECT_FALSE(IsThreefold());
 }
 
 // Claims that the board contradicts are dropped rather than refused.
@@ -70,7 +87,6 @@ TEST(Position, ImpossibleCastlingAndEnPassantAreDropped) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 0, D6},
         {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},    // no black pawn that just moved
         {"4k3/8/3p4/3pP3/8/8/8/4K3 w - d6", 0, 0}, // target square occupied
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d", 0, 0},    // letter without a rank
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", 0, D3},
         {"4k3/8/8/8/3Pp3/8/8/4K3 w - d3", 0, 0}, // wrong side to move for that square
     };
@@ -93,6 +109,18 @@ TEST(Position, BrokenTextsAreRefusedAndThePositionStays) {
         "k6P/8/8/8/8/8/8/K7 w - -",                       // pawn on the last rank
         "k7/8/8/8/8/8/8/K6p b - -",                       // pawn on the first rank
         "k7/8/8/8/8/8/8/R6K w - -",                       // black, not to move, in check
+        "k7/8/8/8/8/8/8/K7/8/8 w - -",                    // ten ranks
+        "k7/8/8/8/8/8/K7 w - -",                          // seven ranks
+        "k7/8/8/8/8/8/8/K6 w - -",                        // seven squares on a rank
+        "k7/8/8/8/8/8/8/K6kb",                            // no blank before the side
+        "k7/8/8/8/8/8/8/K7 x - -",                        // side letter neither w nor b
+        "k7/8/8/8/8/8/8/K7 W - -",                        //
+        "k7/8/8/8/8/8/8/K7",                              // no side at all
+        "k7/8/8/8/8/8/8/K7 w KX -",                       // castling letter unknown
+        "k7/8/8/8/8/8/8/K7 w - d",                        // en passant without a rank
+        "k7/8/8/8/8/8/8/K7 w - - x 1",                    // halfmove clock not a number
+        "k7/8/8/8/8/8/8/K7 w - - -3 1",                   //
+        "k7/8/8/8/8/8/8/K7 w - - 3.5",                    //
     };
     for (const char* fen : refused) {
         ASSERT_TRUE(Set(kept));
