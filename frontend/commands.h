@@ -2,45 +2,53 @@
 // that live in their own files (UCI, edit mode).
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// One input line: the command word and what follows its first blank.
+// Blanks separate words; any number of them counts as one.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+inline std::string_view SkipBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// One input line: the command word and what follows the blanks after it.
 struct TLine {
-    std::string_view Text;
+    std::string_view Text; // from the command word on
     std::string_view Word;
-    std::string_view Rest; // after the first blank, at most 100 characters
+    std::string_view Rest; // at most 100 characters
 };
 
 inline TLine SplitLine(std::string_view text) {
-    TLine line{text, text, {}};
-    size_t blank = text.find(' ');
-    if (blank != std::string_view::npos) {
-        line.Word = text.substr(0, blank);
-        line.Rest = text.substr(blank + 1, 100);
-    }
-    return line;
+    text = SkipBlanks(text);
+    size_t blank = 0;
+    while (blank < text.size() && !IsBlank(text[blank])) blank++;
+    return {text, text.substr(0, blank), SkipBlanks(text.substr(blank)).substr(0, 100)};
 }
 
-// Words separated by single blanks, read one after the other; two blanks in a row give an
-// empty word, and so does the end of the text.
+// Words separated by blanks, read one after the other; past the last word come empty words.
 struct TWords {
     std::string_view Text;
     size_t Position = 0;
 };
 
 // True once the last word has been read.
-inline bool AtEnd(const TWords& words) { return words.Position > words.Text.size(); }
+inline bool AtEnd(const TWords& words) {
+    return SkipBlanks(words.Text.substr(std::min(words.Position, words.Text.size()))).empty();
+}
 
 inline std::string_view NextWord(TWords& words) {
     if (AtEnd(words)) return {};
     std::string_view rest = words.Text.substr(words.Position);
-    size_t blank = rest.find(' ');
-    std::string_view word = rest.substr(0, blank);
-    words.Position += word.size() + 1;
-    return word;
+    const size_t start = rest.size() - SkipBlanks(rest).size();
+    size_t end = start;
+    while (end < rest.size() && !IsBlank(rest[end])) end++;
+    words.Position += end;
+    return rest.substr(start, end - start);
 }
 
 // A whole decimal integer, optionally signed, with nothing else in the text.
