@@ -29,9 +29,9 @@ bool NoEnPassantPending(int side) {
 // Score of a root move from the three-piece tables, or false when they do not answer.
 bool ProbeRootTables(int side, uint32_t m, int& score) {
     if (BitCount(Occupied) > 4 || !TablesAvailable || !NoEnPassantPending(side)) return false;
-    TbHits++;
     const int v = ProbeThreePieceFile(side ^ 1);
     if (v == NoThreePieceResult) return false;
+    TbHits++;
     if (!(m & CaptureFlag)) RootFlags.RootTableQuiet = true;
     if (v > 0) {
         score = 2 * v - Infinity;
