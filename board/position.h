@@ -80,9 +80,11 @@ void RecomputeGamePositionState(int side);
 // Every union, rotation, king square, count and key agrees with the piece boards at `ply`.
 bool PositionIsConsistent(int ply, int side);
 
-// Replaces the position from a FEN text and starts the game history with it. A text that
-// would break the position's invariants is refused with one line and leaves the previous
-// position in place; returns acceptance. The front end's game state is its own to reset.
+// Replaces the position from a FEN text and starts the game history with it: eight ranks of
+// eight squares, the side to move, then castling, en passant and the halfmove clock when
+// given. A text that is not of that form or would break the position's invariants is refused
+// with one line and leaves the previous position in place; returns acceptance. The front
+// end's game state is its own to reset.
 bool SetPosition(std::string_view text);
 constexpr const char* StartPositionText = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
@@ -96,7 +98,8 @@ struct Tundo {
     int32_t SearchFiftyBase;
 };
 
-constexpr int GameHistorySize = 513;
+// Room for every position of a game of 4096 plies, longer than any interface sends.
+constexpr int GameHistorySize = 4097;
 extern Tundo GameHistory[GameHistorySize];
 extern int32_t GameHistoryTop;
 

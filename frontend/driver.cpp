@@ -20,7 +20,7 @@ bool EngineToMove, ForceMode, QuitRequested;
 bool EditMode;
 int32_t EditColor;
 bool UseBook, BookAvailable;
-int32_t GameMoves[801];
+int32_t GameMoves[GameHistorySize];
 int32_t GameMoveCount = 1;
 int32_t ResignThreshold, ResignCount;
 int32_t ForcedWhiteMoves, ForcedBlackMoves;

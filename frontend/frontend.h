@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "board/position.h"
+
 constexpr const char* EngineName = "Vexil 4.14.0";
 constexpr const char* ConfigFileName = "vexil.cfg";
 
@@ -16,8 +18,8 @@ extern bool EngineToMove, ForceMode, QuitRequested;
 extern bool EditMode;
 extern int32_t EditColor;
 extern bool UseBook, BookAvailable;
-extern int32_t GameMoves[801]; // from index 1: move word AND 0x3fff
-extern int32_t GameMoveCount;  // next free slot, 1 after a new game
+extern int32_t GameMoves[GameHistorySize]; // from index 1: move word AND 0x3fff
+extern int32_t GameMoveCount;              // next free slot, 1 after a new game
 // The game's moves so far, GameMoves[1 .. GameMoveCount - 1], as the book is handed them.
 std::span<const int32_t> PlayedMoves();
 extern int32_t ResignThreshold, ResignCount;
@@ -25,6 +27,8 @@ extern int32_t ForcedWhiteMoves, ForcedBlackMoves;
 // Game positions that found the game history full and were not recorded; while any are
 // outstanding a take-back cannot restore the position on the board.
 extern int32_t UnrecordedPositions;
+// Whether a draw has been claimed in this game; a new game or set-up clears it.
+extern bool DrawClaimed;
 
 // Clock settings (centiseconds unless named in seconds); AllocateTime turns them into the
 // search's limits.
@@ -62,8 +66,8 @@ void ResizeHash(int64_t entries);
 void ResizePawnHash(int64_t entries);
 
 // A position from FEN text as the new game position: SetPosition, then the front end's part
-// of a set-up (the clock's move count starts again, the book is off, the tables are released
-// for the new material). A refused text changes nothing.
+// of a set-up (the clock's move count starts again, the book is off, no draw is claimed yet,
+// the tables are released for the new material). A refused text changes nothing.
 bool SetGamePosition(std::string_view text);
 
 // Moves from outside. A text is played only when it names a legal move of the game position.

@@ -10,6 +10,7 @@
 #include "search/search.h"
 
 int32_t UnrecordedPositions;
+bool DrawClaimed;
 
 namespace {
 
@@ -29,6 +30,7 @@ std::span<const int32_t> PlayedMoves() {
 
 bool SetGamePosition(std::string_view text) {
     if (!SetPosition(text)) return false;
+    DrawClaimed = false; // a new game may be claimed again
     MovesToGo = MovesPerControl;
     UseBook = false;
     HistoryMovesToGo[GameHistoryTop] = MovesToGo;
@@ -69,7 +71,7 @@ uint32_t LegalMoveFromText(std::string_view word) {
 void PlayGameMove(uint32_t move) {
     CommitGameMove(move);
     Tree[1].InCheck = SideInCheck(SideToMove);
-    // The book stops matching long before the list fills; later moves are not kept.
+    // The list has room for every position the history holds; later moves are not kept.
     if (GameMoveCount >= 1 && GameMoveCount < int32_t(std::size(GameMoves)))
         GameMoves[GameMoveCount++] = int32_t(move & 0x3fff);
 }
@@ -84,9 +86,15 @@ void RecordGamePosition() {
 }
 
 void AnnounceDraws() {
-    if (Fifty[1] >= 100) SendLine("1/2-1/2 {50 Moves Rule}");
-    if (IsThreefold()) SendLine("1/2-1/2 {Repetition}");
-    if (InsufficientMaterial(1)) SendLine("1/2-1/2 {Insufficient Material}");
+    // A game is drawn once: the moves an interface plays after the claim bring no news.
+    if (DrawClaimed) return;
+    const char* claim = Fifty[1] >= FiftyMoveLimit ? "1/2-1/2 {50 Moves Rule}"
+                        : IsThreefold()            ? "1/2-1/2 {Repetition}"
+                        : InsufficientMaterial(1)  ? "1/2-1/2 {Insufficient Material}"
+                                                   : nullptr;
+    if (!claim) return;
+    SendLine(claim);
+    DrawClaimed = true;
 }
 
 bool TakeBackMoves(int n) {

@@ -126,8 +126,14 @@ void Edit(const TLine&) {
     UseBook = false;
 }
 
-void Undo(const TLine&) { TakeBackMoves(1); }
-void Remove(const TLine&) { TakeBackMoves(2); }
+// At the start of a game there is nothing to take back, silently; past the history's end the
+// board can no longer follow the interface's, which it is told.
+void TakeBackEntry(const TLine& line, int n) {
+    if (!TakeBackMoves(n) && UnrecordedPositions > 0)
+        SendLine("Error (the game is longer than its history): " + std::string(line.Word));
+}
+void Undo(const TLine& line) { TakeBackEntry(line, 1); }
+void Remove(const TLine& line) { TakeBackEntry(line, 2); }
 
 void Quit(const TLine&) {
     EngineToMove = true;
@@ -253,7 +259,7 @@ bool WordMatches(std::string_view words, std::string_view word) {
 } // namespace
 
 void InterpretLine(std::string_view text) {
-    if (text.empty()) return;
+    if (SkipBlanks(text).empty()) return; // a line of blanks is an empty line
     EngineToMove = false;
     TLine line = SplitLine(text);
     for (const TEntry& entry : Entries) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -160,6 +162,16 @@ TEST_F(FrontendTest, DrawAnnouncementsAfterAMove) {
 
     Run({"setboard 8/8/8/8/8/2k5/5n2/K6R b - - 0 1"});
     EXPECT_EQ(Run({"f2h1"}), "1/2-1/2 {Insufficient Material}\n");
+    EXPECT_EQ(Run({"a1a2", "h1f2"}), ""); // the game is drawn once
+
+    // The clock of a set-up text counts: one quiet move from 99 is the limit.
+    Run({"setboard 4k3/8/8/8/8/8/8/R3K3 w Q - 99 80"});
+    EXPECT_EQ(Fifty[1], 99);
+    EXPECT_EQ(Run({"a1a2"}), "1/2-1/2 {50 Moves Rule}\n");
+    EXPECT_EQ(Run({"e8d8", "a2a1", "d8e8"}), "");
+    Run({"new", "force"}); // a new game may be claimed again
+    Fifty[1] = 99;
+    EXPECT_EQ(Run({"g1f3"}), "1/2-1/2 {50 Moves Rule}\n");
 }
 
 TEST_F(FrontendTest, SideToMoveCommands) {
@@ -305,18 +317,44 @@ TEST_F(FrontendTest, ResignsOnTheThirdLosingMove) {
     EXPECT_EQ(ResignCount, 0);
 }
 
-TEST_F(FrontendTest, LongGamesStayInsideTheRecords) {
+// A game far longer than any book or clock expects: every move is kept and every take-back
+// gives back the board as it was.
+TEST_F(FrontendTest, TakeBackInAGameOfThousandsOfPlies) {
     Protocol = TProtocol::Xboard;
     Run({"force"});
-    GameMoveCount = 801; // the move list is full
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8", "b1c3", "b8c6", "c3b1", "c6b8"};
+    std::vector<uint64_t> keys{Tree[1].Key};
+    std::string out;
+    for (int ply = 0; ply < 2400; ply++) {
+        out += Run({shuffle[ply % 8]});
+        keys.push_back(Tree[1].Key);
+    }
+    EXPECT_EQ(out, "1/2-1/2 {Repetition}\n"); // claimed once, not after every later move
+    EXPECT_EQ(GameHistoryTop, 2400);
+    EXPECT_EQ(GameMoveCount, 2401);
+    for (const char* takeBack : {"undo", "remove", "remove", "undo"}) {
+        EXPECT_EQ(Run({takeBack}), "") << takeBack;
+        EXPECT_EQ(Tree[1].Key, keys[size_t(GameHistoryTop)]) << takeBack;
+        EXPECT_EQ(GameMoveCount, GameHistoryTop + 1) << takeBack;
+        EXPECT_TRUE(PositionIsConsistent(1, SideToMove)) << takeBack;
+    }
+    EXPECT_EQ(GameHistoryTop, 2394);
+    EXPECT_EQ(SideToMove, White);
+}
+
+TEST_F(FrontendTest, PastTheHistoryTakeBackSaysSo) {
+    Protocol = TProtocol::Xboard;
+    Run({"force"});
+    GameMoveCount = int32_t(std::size(GameMoves)); // the move list is full
     const int32_t savedTop = GameHistoryTop;
     GameHistoryTop = GameHistorySize - 1; // and so is the history
     Run({"g1f3", "g8f6"});
-    EXPECT_EQ(GameMoveCount, 801);
+    EXPECT_EQ(GameMoveCount, int32_t(std::size(GameMoves)));
     EXPECT_EQ(GameHistoryTop, GameHistorySize - 1);
     // The newest record is older than the board now: a take-back must not restore it.
     const uint64_t key = Tree[1].Key;
-    Run({"undo"});
+    EXPECT_EQ(Run({"undo"}), "Error (the game is longer than its history): undo\n");
+    EXPECT_EQ(Run({"remove"}), "Error (the game is longer than its history): remove\n");
     EXPECT_EQ(Tree[1].Key, key);
     GameHistoryTop = savedTop;
 }
