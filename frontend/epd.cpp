@@ -15,9 +15,27 @@ namespace {
 
 bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 
+// The word of `text` around position i: between blanks, the line's start and ";".
+std::string_view WordAround(std::string_view text, size_t i) {
+    size_t start = text.find_last_of(' ', i), end = text.find_first_of(" ;", i);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    return text.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
+// The four fields of an EPD position; what follows them are operations, not clocks.
+std::string_view EpdPosition(std::string_view line) {
+    size_t end = 0;
+    for (int field = 0; field < 4; field++) {
+        while (end < line.size() && line[end] == ' ') end++;
+        while (end < line.size() && line[end] != ' ') end++;
+    }
+    return line.substr(0, end);
+}
+
 } // namespace
 
-TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& moves) {
+TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& moves,
+                              std::string_view* unreadable) {
     int kind = Pawn;
     for (size_t i = 0;; i++) {
         if (i >= text.size()) return BestMoveBadTag; // the list must end with ";"
@@ -35,7 +53,10 @@ TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& mov
         else if (IsFileLetter(next))
             i += 1; // disambiguating file
         int square = SquareFromText(text.substr(i, 2));
-        if (square == NoSquare) return BestMoveBadSquare;
+        if (square == NoSquare) {
+            if (unreadable) *unreadable = WordAround(text, i);
+            return BestMoveBadSquare;
+        }
         moves.push_back({kind, square});
         kind = Pawn;
         i++; // past the square name
@@ -52,14 +73,26 @@ void RunEpdTest(std::string_view fileName, int seconds) {
     int solved = 0, unsolved = 0;
     uint64_t nodeTotal = 0;
     int32_t secondTotal = 0;
+    auto verdict = [&](bool hit) {
+        SendLine(hit ? "Solved!" : "Not Solved!");
+        (hit ? solved : unsolved)++;
+        SendLine("Solved " + std::to_string(solved) + " from " + std::to_string(solved + unsolved));
+    };
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t bm = line.find("bm");
         if (bm == std::string::npos || bm + 2 >= line.size()) break;
         std::vector<TBestMove> best;
-        TBestMoveParse parse = ParseBestMoves(std::string_view(line).substr(bm + 2), best);
-        if (parse == BestMoveBadSquare) return;
+        std::string_view unreadable;
+        TBestMoveParse parse =
+            ParseBestMoves(std::string_view(line).substr(bm + 2), best, &unreadable);
+        if (parse == BestMoveBadSquare) {
+            // One bad move does not spoil the suite: the position counts as not solved.
+            SendLine("Unreadable best move: " + std::string(unreadable));
+            verdict(false);
+            continue;
+        }
         if (parse == BestMoveBadTag) {
             SendLine("Error in BestMove tag!");
             return;
@@ -70,7 +103,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
         }
         // A position the set-up refuses is not thought about (the previous one would be).
         bool hit = false;
-        if (SetGamePosition(line.substr(0, bm))) {
+        if (SetGamePosition(EpdPosition(std::string_view(line).substr(0, bm)))) {
             uint32_t move = Think();
             // Read the clock here: a think that ends before its first report (a forced move, an
             // early mate) leaves LastClock at whatever an earlier think set.
@@ -82,9 +115,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
                 hit |=
                     move != 0 && (piece < 0 ? -piece : piece) == b.Kind && MoveTo(move) == b.Square;
         }
-        SendLine(hit ? "Solved!" : "Not Solved!");
-        (hit ? solved : unsolved)++;
-        SendLine("Solved " + std::to_string(solved) + " from " + std::to_string(solved + unsolved));
+        verdict(hit);
     }
     // A total of zero seconds has no speed to speak of: report 0 rather than divide by it.
     uint64_t speed = secondTotal > 0 ? nodeTotal / uint64_t(secondTotal) : 0;

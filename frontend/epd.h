@@ -12,7 +12,9 @@ struct TBestMove {
 enum TBestMoveParse { BestMovesRead, BestMoveBadSquare, BestMoveBadTag };
 
 // Reads the best moves that follow "bm" up to the first ";". Every alternative of the line is
-// kept, however many there are.
-TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& moves);
+// kept, however many there are. For a square that does not exist, `unreadable` (when given)
+// receives the move's text.
+TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& moves,
+                              std::string_view* unreadable = nullptr);
 
 void RunEpdTest(std::string_view fileName, int seconds);

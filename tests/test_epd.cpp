@@ -76,7 +76,7 @@ std::vector<std::string> RunSuite(const std::string& contents) {
     for (std::string line; std::getline(stream, line);)
         if (line.find("olved") != std::string::npos || line.starts_with("Tested") ||
             line.starts_with("Error") || line.starts_with("Not found") ||
-            line.starts_with("Illegal"))
+            line.starts_with("Illegal") || line.starts_with("Unreadable"))
             lines.push_back(line);
     return lines;
 }
@@ -110,9 +110,15 @@ TEST(EpdRunner, EndsOfARun) {
               (TLines{"Solved!", "Solved 1 from 1", "Error in BestMove tag!"}));
     EXPECT_EQ(RunSuite("4k3/P7/8/8/8/8/8/4K3 w - - bm a8=Q;\n"),
               (TLines{"Error in BestMove tag!"}));
-    // A square that is no square ends it silently.
-    EXPECT_EQ(RunSuite(std::string(MateInOne) + "4k3/8/8/8/8/8/8/4K2R w K - bm Rh9;\n"),
-              (TLines{"Solved!", "Solved 1 from 1"}));
+    // A square that is no square is named, the position is not solved, and the run goes on.
+    lines = RunSuite("4k3/8/8/8/8/8/8/4K2R w K - bm Rh9;\n" + std::string(MateInOne) +
+                     "4k3/8/8/8/8/8/8/4K2R w K - bm Kd1 Ne9+;\n");
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(TLines(lines.begin(), lines.begin() + 8),
+              (TLines{"Unreadable best move: Rh9", "Not Solved!", "Solved 0 from 1", "Solved!",
+                      "Solved 1 from 2", "Unreadable best move: Ne9+", "Not Solved!",
+                      "Solved 1 from 3"}));
+    EXPECT_TRUE(lines[8].starts_with("Tested 3 positions. Solved 1 positions.")) << lines[8];
     EXPECT_EQ(RunSuite("4k3/8/8/8/8/8/8/4K2R w K - bm ;\n"), (TLines{"Not found any Bm tag!"}));
     // A position the set-up refuses is counted as not solved, without a think.
     lines = RunSuite("4k3/8/8/8/8/8/8/7R w - - bm Rh8;\n");
