@@ -1,11 +1,15 @@
 // The configuration file "vexil.cfg": table sizes, the resignation threshold and the table
-// directory, read once at start-up (and written with its defaults when missing or too
-// short), and the table resizing it shares with the UCI options.
+// directory, read once at start-up (and written with its defaults when missing or empty),
+// and the table resizing it shares with the UCI options.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
+
+#include "board/savefile.h"
 
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -25,9 +29,6 @@ constexpr const char* DefaultFileLines[] = {
     "EGTB_path=\\",
     "; Default  (\\) - in engine folder",
 };
-// A file this short cannot hold a whole configuration (the default one has 146 bytes).
-constexpr uintmax_t ShortFileBytes = 110;
-
 constexpr int64_t DefaultHashSize = 1048576; // units of 32 bytes, both tables together
 constexpr int64_t DefaultPawnSize = 262144;
 constexpr int32_t DefaultResign = 750;
@@ -37,11 +38,12 @@ constexpr int64_t SmallestHashSize = 8;
 constexpr int64_t LargestHashSize = int64_t(1) << 26; // 2 GiB in all
 constexpr int64_t LargestPawnSize = int64_t(1) << 24; // 256 MiB
 
-bool WriteDefaultFile() {
-    std::ofstream file(ConfigFileName, std::ios::trunc);
-    for (const char* line : DefaultFileLines) file << line << '\n';
-    file.close();
-    return bool(file);
+// Written whole or not at all: an engine starting beside this one reads the same values.
+// Where it cannot be written the defaults hold all the same, so nothing is said.
+void WriteDefaultFile() {
+    std::string text, reason;
+    for (const char* line : DefaultFileLines) text += std::string(line) + '\n';
+    SaveWholeFile(ConfigFileName, text, reason);
 }
 
 // Whether blocks of these sizes can be had at the same time, without keeping them.
@@ -56,9 +58,10 @@ bool MemoryAvailable(size_t bytes, size_t count) {
     return ok;
 }
 
+// A key the file does not give keeps its default.
 struct TSettings {
-    int64_t HashSize = 1, PawnSize = 1;
-    int32_t Resign = 0;
+    int64_t HashSize = DefaultHashSize, PawnSize = DefaultPawnSize;
+    std::optional<int32_t> Resign; // a 0 leaves an earlier value, or switches resigning off
     std::string TablePath = "\\";
 };
 
@@ -76,7 +79,7 @@ void ReadLine(std::string_view line, TSettings& settings) {
     } else if (key == "Resign") {
         if (!isNumber)
             settings.Resign = DefaultResign;
-        else if (number != 0)
+        else if (number != 0 || !settings.Resign)
             settings.Resign = int32_t(Clamp(number, -1000000, 1000000));
     } else if (key == "EGTB_path") {
         settings.TablePath = value;
@@ -121,24 +124,23 @@ void ResizePawnHash(int64_t entries) {
 }
 
 void ReadConfiguration() {
+    namespace fs = std::filesystem;
     TSettings settings;
     std::error_code error;
-    bool usable = std::filesystem::is_regular_file(ConfigFileName, error) &&
-                  std::filesystem::file_size(ConfigFileName, error) > ShortFileBytes && !error;
-    if (!usable)
-        usable = WriteDefaultFile() && std::filesystem::is_regular_file(ConfigFileName, error);
-    std::ifstream file;
-    if (usable) file.open(ConfigFileName);
-    if (file.is_open()) {
+    const fs::file_status link = fs::symlink_status(ConfigFileName, error);
+    if (!fs::exists(link)) {
+        WriteDefaultFile();
+    } else if (!fs::is_regular_file(fs::status(ConfigFileName, error))) {
+        // Opening a FIFO would wait for a writer for ever; a directory holds no settings.
+        std::fprintf(stderr, "%s is not a regular file: the default settings are used\n",
+                     ConfigFileName);
+    } else if (fs::file_size(ConfigFileName, error) == 0 && !error) {
+        if (!fs::is_symlink(link)) WriteDefaultFile(); // a link's target is the user's
+    } else if (std::ifstream file(ConfigFileName); file.is_open()) {
         std::string line;
         while (std::getline(file, line)) ReadLine(line, settings);
-    } else {
-        // Neither readable nor writable: the values of the default file.
-        settings.HashSize = DefaultHashSize;
-        settings.PawnSize = DefaultPawnSize;
-        settings.Resign = DefaultResign;
     }
-    ResignThreshold = settings.Resign;
+    ResignThreshold = settings.Resign.value_or(DefaultResign);
     SetEgtbPath(settings.TablePath.empty() ? std::string("\\") : settings.TablePath);
     ResizePawnHash(settings.PawnSize < 1 ? 1 : settings.PawnSize);
     ResizeHash(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) / 8);

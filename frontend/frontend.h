@@ -55,8 +55,10 @@ void ClockUciGo(std::string_view arguments);
 // Time budget and clock-check interval of the coming search.
 void AllocateTime();
 
-// Reads "vexil.cfg" from the working directory, writing the default file first when it is
-// missing or too short; sizes the tables and sets the resignation threshold and table path.
+// Reads "vexil.cfg" from the working directory, writing the default file when there is none
+// (or an empty one); every key the file does not give takes its default, and anything that
+// is not a regular file is skipped with one line. Sizes the tables and sets the resignation
+// threshold and table path.
 void ReadConfiguration();
 // The endgame-table directory ("\" the working directory), and whether the tables are there.
 void SetTableDirectory(std::string_view text);

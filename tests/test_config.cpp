@@ -5,6 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -41,6 +46,7 @@ class ConfigTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::current_path(Previous);
+        fs::permissions(Directory, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(Directory);
         // Leave small tables for the tests that follow.
         AllocateHash(1024);
@@ -54,8 +60,6 @@ class ConfigTest : public ::testing::Test {
         text << std::ifstream(ConfigFileName).rdbuf();
         return text.str();
     }
-    // Padding that takes a file past the length below which it is replaced.
-    static std::string Padding() { return "; " + std::string(120, '-') + "\n"; }
 };
 
 TEST_F(ConfigTest, MissingFileIsWrittenWithDefaults) {
@@ -70,39 +74,40 @@ TEST_F(ConfigTest, MissingFileIsWrittenWithDefaults) {
     EXPECT_EQ(EgtbPath, "\\");
 }
 
-TEST_F(ConfigTest, ShortFileIsReplaced) {
-    Write("HashSize=8388608\n");
+TEST_F(ConfigTest, EmptyFileIsWrittenWithDefaults) {
+    Write("");
     ReadConfiguration();
     EXPECT_EQ(Read(), DefaultFile);
     EXPECT_EQ(HashEntries, 131072);
 }
 
-TEST_F(ConfigTest, ValuesOfALongFile) {
-    Write(Padding() + "HashSize=2097152\nPSize=65536\nResign=300\nEGTB_path=tables\n" +
-          "HashSize = 16\nPSize\nResign=0\n");
-    ReadConfiguration();
-    EXPECT_EQ(HashEntries, 262144); // the blanks around "=" make another key
-    EXPECT_EQ(PawnHashEntries, 65536);
-    EXPECT_EQ(ResignThreshold, 300); // a later 0 leaves the threshold
-    EXPECT_EQ(EgtbPath, "tables/");
-}
-
-struct TBadValues {
+struct TConfigCase {
     const char* Lines;
     int HashBuckets, PawnEntries, Resign;
     const char* Path;
 };
 
-TEST_F(ConfigTest, UnusableValuesGiveWorkingTables) {
-    const TBadValues cases[] = {
+// Every file is read as it stands, however short, and is never rewritten; a key it does not
+// give (or gives in a form that is not a setting) keeps its default.
+TEST_F(ConfigTest, ValuesOfAFile) {
+    const TConfigCase cases[] = {
+        {"HashSize=65536\nEGTB_path=/my/tables\n", 8192, 262144, 750, "/my/tables/"},
+        {"HashSize=8388608\n", 1048576, 262144, 750, "\\"},
+        {"HashSize 1048576\nPSize 65536\n", 131072, 262144, 750, "\\"}, // no "="
+        {"PSize=16\r\nEGTB_path=tb\r\n", 131072, 16, 750, "tb/"},
+        {"Resign=0\n", 131072, 262144, 0, "\\"}, // switches resigning off
+        {"x", 131072, 262144, 750, "\\"},
+        {"HashSize=2097152\nPSize=65536\nResign=300\nEGTB_path=tables\nHashSize = 16\nPSize\n"
+         "Resign=0\n",
+         262144, 65536, 300, "tables/"}, // blanks around "=" make another key; a later 0 keeps
         {"HashSize=4\nPSize=0\nResign=-5\nEGTB_path=\n", 1, 1, -5, "\\"},
-        {"HashSize=-100\nPSize=-1\nEGTB_path=\\\n", 1, 1, 0, "\\"},
+        {"HashSize=-100\nPSize=-1\nEGTB_path=\\\n", 1, 1, 750, "\\"},
         {"HashSize=lots\nPSize=1e3\nResign=never\nEGTB_path=/t/\n", 131072, 262144, 750, "/t/"},
-        {"PSize=16\r\nEGTB_path=tb\r\n", 1, 16, 0, "tb/"}, // no HashSize line at all
     };
-    for (const TBadValues& c : cases) {
-        Write(Padding() + c.Lines);
+    for (const TConfigCase& c : cases) {
+        Write(c.Lines);
         ReadConfiguration();
+        EXPECT_EQ(Read(), c.Lines);
         EXPECT_EQ(HashEntries, c.HashBuckets) << c.Lines;
         EXPECT_EQ(HashMask, c.HashBuckets - 1) << c.Lines;
         EXPECT_EQ(PawnHashEntries, c.PawnEntries) << c.Lines;
@@ -112,13 +117,106 @@ TEST_F(ConfigTest, UnusableValuesGiveWorkingTables) {
     }
 }
 
-TEST_F(ConfigTest, FileThatCannotBeWrittenLeavesDefaults) {
-    fs::create_directory(ConfigFileName); // neither readable nor writable as a file
+// What is not a regular file is neither opened (a FIFO would block start-up for ever) nor
+// replaced: the defaults hold and one line says why.
+TEST_F(ConfigTest, WhatIsNotAFileIsSkipped) {
+    auto expectDefaults = [](const std::string& what) {
+        EXPECT_EQ(HashEntries, 131072) << what;
+        EXPECT_EQ(PawnHashEntries, 262144) << what;
+        EXPECT_EQ(ResignThreshold, 750) << what;
+        EXPECT_EQ(EgtbPath, "\\") << what;
+    };
+    const std::string line = "vexil.cfg is not a regular file: the default settings are used\n";
+    ASSERT_EQ(mkfifo(ConfigFileName, 0600), 0);
+    testing::internal::CaptureStderr();
     ReadConfiguration();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    expectDefaults("FIFO");
+    EXPECT_TRUE(fs::is_fifo(ConfigFileName));
+    fs::remove(ConfigFileName);
+
+    fs::create_directory(ConfigFileName);
+    testing::internal::CaptureStderr();
+    ReadConfiguration();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    expectDefaults("directory");
+    fs::remove(ConfigFileName);
+
+    fs::create_symlink("nowhere", ConfigFileName); // a link to nothing is left alone
+    testing::internal::CaptureStderr();
+    ReadConfiguration();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    expectDefaults("dangling link");
+    EXPECT_TRUE(fs::is_symlink(ConfigFileName));
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+// A link is read through and never written through, not even when its target is empty.
+TEST_F(ConfigTest, LinkedFileIsReadNotWritten) {
+    std::ofstream("target.cfg") << "HashSize=65536\n";
+    fs::create_symlink("target.cfg", ConfigFileName);
+    ReadConfiguration();
+    EXPECT_EQ(HashEntries, 8192);
+    std::ofstream("target.cfg", std::ios::trunc).close();
+    ReadConfiguration();
+    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(fs::file_size("target.cfg"), 0u);
+    EXPECT_TRUE(fs::is_symlink(ConfigFileName));
+}
+
+TEST_F(ConfigTest, FileThatCannotBeWrittenLeavesDefaults) {
+    // Permissions do not stop the superuser; the process file system refuses anyone a file.
+    fs::path place = Directory;
+    fs::permissions(Directory, fs::perms::owner_read | fs::perms::owner_exec);
+    if (geteuid() == 0) place = "/proc";
+    fs::current_path(place);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ReadConfiguration();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // nothing to say at start-up
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    fs::current_path(Directory);
+    fs::permissions(Directory, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(place / ConfigFileName));
     EXPECT_EQ(HashEntries, 131072);
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
+}
+
+// Engines started together where there is no file: each reads whole default values, and the
+// file left behind is the default one, with no temporary file beside it.
+TEST_F(ConfigTest, ConcurrentStartsReadTheSameValues) {
+    constexpr int Starts = 24;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < Starts; i++) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(gate[1]);
+            char byte;
+            (void)!read(gate[0], &byte, 1); // all start when the gate closes
+            ReadConfiguration();
+            _exit(HashEntries == 131072 && PawnHashEntries == 262144 && ResignThreshold == 750 ? 0
+                                                                                               : 1);
+        }
+        children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    int sound = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        sound += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    EXPECT_EQ(sound, Starts);
+    EXPECT_EQ(Read(), DefaultFile);
+    int files = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(Directory))
+        files++;
+    EXPECT_EQ(files, 1);
 }
 
 } // namespace
