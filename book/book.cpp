@@ -21,8 +21,6 @@ TBookCandidate BookCandidates[MaxBookCandidates + 1];
 
 namespace {
 
-// Lines are indexed with 32-bit positions; a larger file is no book anyone ships.
-constexpr uintmax_t MaxBookFileSize = uintmax_t(1) << 30;
 constexpr size_t ReadBlock = 4096;
 
 // A square code (file * 10 + rank, 1-based) as a square; every other byte reads as a1.
@@ -77,7 +75,7 @@ bool LoadBookFile(std::string_view path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(name, error)) return false;
     const uintmax_t size = std::filesystem::file_size(name, error);
-    if (error || size > MaxBookFileSize) return false;
+    if (error || size > MaxBookBytes) return false;
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (!file) return false;
     BookData.assign(size_t(size) + BookPadding, 0);

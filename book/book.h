@@ -15,6 +15,9 @@ constexpr const char* BookFileName = "book.bk";
 // Bytes past the file's end that always read as zero, so that a scan never needs a bound.
 constexpr int32_t BookPadding = 51;
 constexpr int32_t MaxBookCandidates = 256;
+// The largest book the builder writes and the engine reads: a thousand times the shipped one.
+// A larger file is refused by its size before anything of it is read.
+constexpr uint64_t MaxBookBytes = uint64_t(64) << 20;
 
 // A candidate: the move as from | to << 8 and the number of lines proposing it.
 struct TBookCandidate {

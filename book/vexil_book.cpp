@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/savefile.h"
 #include "board/tables.h"
 #include "book/book.h"
 #include "book/pgn.h"
@@ -257,6 +259,8 @@ int BenchLookups(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit then fails the write, which is reported, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     TOptions options;
     if (int status = ParseArguments(argc, argv, options)) return status < 0 ? 0 : status;
     InitTables();
@@ -283,11 +287,18 @@ int main(int argc, char** argv) {
     } else {
         bytes = WriteTextLines(lines);
     }
-    std::ofstream file(options.Output, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-    file.close();
-    if (!file) {
-        std::fprintf(stderr, "vexil-book: cannot write %s\n", options.Output.c_str());
+    if (EndsWith(options.Output, ".bk") && bytes.size() > MaxBookBytes) {
+        std::fprintf(stderr,
+                     "vexil-book: %s would have %zu bytes, more than the engine reads (%llu); "
+                     "nothing written\n",
+                     options.Output.c_str(), bytes.size(),
+                     static_cast<unsigned long long>(MaxBookBytes));
+        return 1;
+    }
+    std::string reason;
+    if (!SaveWholeFile(options.Output, bytes, reason)) {
+        std::fprintf(stderr, "vexil-book: cannot write %s: %s; nothing changed there\n",
+                     options.Output.c_str(), reason.c_str());
         return 1;
     }
     if (lines.empty()) std::fprintf(stderr, "vexil-book: warning: the book has no lines\n");

@@ -203,12 +203,20 @@ TEST_F(RobustFiles, TruncatedBook) {
 }
 
 TEST_F(RobustFiles, OversizedBook) {
-    // Larger than any book: refused without being read (the file is sparse, it costs nothing).
-    { std::ofstream(BookFileName, std::ios::binary); }
-    fs::resize_file(BookFileName, (uintmax_t(1) << 30) + 1);
-    Start();
-    EXPECT_FALSE(BookAvailable);
+    // Larger than any book the builder writes: refused by its size, without being read (a
+    // gigabyte of sparse file took seconds and a gigabyte of memory).
+    for (uintmax_t size : {MaxBookBytes + 1, uintmax_t(1) << 30}) {
+        { std::ofstream(BookFileName, std::ios::binary | std::ios::trunc); }
+        fs::resize_file(BookFileName, size);
+        Start();
+        EXPECT_FALSE(BookAvailable) << size;
+        EXPECT_TRUE(BookData.empty()) << size;
+    }
     EXPECT_EQ(Count(Play(2), "move "), 2);
+    { std::ofstream(BookFileName, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(BookFileName, MaxBookBytes); // zeros: a book of no lines, but a book
+    Start();
+    EXPECT_TRUE(BookAvailable);
 
     // Megabytes of noise: read, and whatever it proposes must still be legal.
     std::mt19937 random(11);

@@ -98,3 +98,10 @@ int64_t VerifyMaterial(const TGenMaterial& material);
 // Files (write.cpp): every file of the engine; false on a write error or when a sample of real
 // positions, indexed the way the engine indexes them, finds a wrong entry.
 bool WriteAllFiles(const std::string& directory, int threads);
+// One table file, whole or not at all: written beside its place and renamed into it, so that
+// a crash or a full disk leaves the old file (or none), never a partial one. `reason` says
+// why it failed.
+bool WriteTableFile(const std::string& directory, const std::string& name,
+                    const std::vector<uint8_t>& data, std::string& reason);
+// Whether files can be made in the directory (created when missing), before any solving.
+bool OutputDirectoryUsable(const std::string& directory, std::string& reason);

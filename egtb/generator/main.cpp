@@ -1,13 +1,10 @@
 // The endgame-table generator: solves every material of at most four men by retrograde
 // analysis and writes all table files of the engine into one directory.
-//
-// Usage: egtbgen [-j THREADS] [--verify] [DIRECTORY]
-// --verify checks every solved entry against its successors by forward move generation.
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,6 +13,15 @@
 #include "egtb/generator/generator.h"
 
 namespace {
+
+constexpr const char* Usage = R"(Usage: egtbgen [-j THREADS] [--verify] [DIRECTORY]
+Solves every endgame of at most four men and writes the engine's table files into DIRECTORY
+(default the working directory; made when missing). Each file is written whole or not at all.
+
+  -j THREADS   solve with THREADS threads (default: one per core)
+  --verify     check every solved entry against its successors by forward move generation
+  -h, --help   this text
+)";
 
 bool Verify = false;
 std::atomic<int64_t> VerifyFailures{0};
@@ -51,18 +57,42 @@ void SolvePhase(std::initializer_list<const char*> names, int threads) {
 int main(int argc, char** argv) {
     int threads = int(std::thread::hardware_concurrency());
     std::string directory = ".";
+    bool directoryGiven = false;
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-j") == 0 && i + 1 < argc) {
-            threads = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--verify") == 0) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        } else if (arg == "-j") {
+            char* end = nullptr;
+            const long n = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : 0;
+            if (!end || *end != '\0' || n < 1 || n > 1024) {
+                std::fprintf(stderr, "egtbgen: -j needs a number of threads from 1 to 1024\n%s",
+                             Usage);
+                return 2;
+            }
+            threads = int(n);
+        } else if (arg == "--verify") {
             Verify = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "egtbgen: unknown option %s\n%s", arg.c_str(), Usage);
+            return 2;
+        } else if (directoryGiven) {
+            std::fprintf(stderr, "egtbgen: one directory only\n%s", Usage);
+            return 2;
         } else {
-            directory = argv[i];
+            directory = arg;
+            directoryGiven = true;
         }
     }
     if (threads < 1) threads = 1;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    // Solving takes minutes of every core: find out first whether the results can be kept.
+    std::signal(SIGXFSZ, SIG_IGN); // a file size limit is then a write error like any other
+    if (std::string reason; !OutputDirectoryUsable(directory, reason)) {
+        std::fprintf(stderr, "egtbgen: cannot write into %s: %s\n", directory.c_str(),
+                     reason.c_str());
+        return 1;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     InitTables();

@@ -3,10 +3,12 @@
 // positions indexed the way the engine indexes them is checked against the written files.
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "board/savefile.h"
 #include "board/tables.h"
 #include "egtb/egtb.h"
 #include "egtb/generator/generator.h"
@@ -36,7 +38,8 @@ TLayout LayoutOf(const TOutput& out) {
     TLayout layout{};
     const std::string& name = out.Table;
     const size_t second = name.find('K', 1);
-    for (size_t i = 1; i < second; i++) layout.FirstKinds[layout.FirstCount++] = KindFromLetter(name[i]);
+    for (size_t i = 1; i < second; i++)
+        layout.FirstKinds[layout.FirstCount++] = KindFromLetter(name[i]);
     for (size_t i = second + 1; i < name.size(); i++)
         layout.SecondKinds[layout.SecondCount++] = KindFromLetter(name[i]);
     const bool pawns = name.find('P') != std::string::npos;
@@ -237,6 +240,26 @@ std::vector<TOutput> Outputs() {
 
 } // namespace
 
+bool WriteTableFile(const std::string& directory, const std::string& name,
+                    const std::vector<uint8_t>& data, std::string& reason) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    return SaveWholeFile(directory + "/" + name, bytes, reason);
+}
+
+bool OutputDirectoryUsable(const std::string& directory, std::string& reason) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory, error)) {
+        reason = error ? error.message() : "not a directory";
+        return false;
+    }
+    // A file made and taken away again: the only sure test that the tables can be written.
+    const std::string probe = ".egtbgen-probe";
+    if (!WriteTableFile(directory, probe, {}, reason)) return false;
+    std::filesystem::remove(directory + "/" + probe, error);
+    return true;
+}
+
 bool WriteAllFiles(const std::string& directory, int threads) {
     for (int t = 0; t < 10; t++) {
         static constexpr int Triangle[10] = {A1, B1, C1, D1, B2, C2, D2, C3, D3, D4};
@@ -256,17 +279,17 @@ bool WriteAllFiles(const std::string& directory, int threads) {
             const TOutput& out = outputs[size_t(i)];
             const std::vector<uint8_t> data = BuildFile(out);
             const int64_t failures = CheckFile(out, data, 200000);
+            bool written = true;
             for (const std::string& name : out.FileNames) {
-                const std::string path = directory + "/" + name;
-                std::FILE* file = std::fopen(path.c_str(), "wb");
-                bool written =
-                    file && std::fwrite(data.data(), 1, data.size(), file) == data.size();
-                if (file && std::fclose(file) != 0) written = false;
-                if (!written) ok = false;
+                std::string reason;
+                if (WriteTableFile(directory, name, data, reason)) continue;
+                written = false;
                 const std::lock_guard<std::mutex> lock(printing);
-                if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                std::fprintf(stderr, "cannot write %s/%s: %s\n", directory.c_str(), name.c_str(),
+                             reason.c_str());
             }
-            if (failures) ok = false;
+            if (failures || !written) ok = false;
+            if (!written) continue; // only what is on disk is reported as written
             const std::lock_guard<std::mutex> lock(printing);
             std::printf("wrote %-12s %8zu bytes%s\n", out.FileNames[0].c_str(), data.size(),
                         failures ? "  (SELF-CHECK FAILED)" : "");
