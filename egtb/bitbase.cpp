@@ -113,9 +113,12 @@ bool LoadTableUnit(int id) {
     for (const char* extension : extensions[unit.ThreePiece])
         if (!FileExists(name + extension)) return false;
 
-    // Steps 2-3. Every file whole, and of exactly its size; any failure drops the whole unit.
+    // Steps 2-3. Every file whole, of exactly its size and holding a table (a zero-filled file
+    // of the right size would turn every win into a draw); any failure drops the whole unit.
     for (int f = 0; f < unit.FileCount; f++) {
-        if (!ReadWholeFile(unit.Files[f], unit.Bytes, TableData[id][f])) {
+        const bool read = ReadWholeFile(unit.Files[f], unit.Bytes, TableData[id][f]);
+        if (!read || !TableFileSound(unit.Files[f], TableData[id][f])) {
+            if (read) ReportUnsoundTable(TableFilePath(unit.Files[f]));
             ReleaseUnit(id);
             MarkDamaged(id);
             return false;

@@ -31,7 +31,7 @@ bool TableFileExists(std::string_view fileName) {
 
 // The byte at `offset` of a table file, or -1 when the file cannot be opened or is too short.
 int ReadTableByte(const std::string& fileName, int offset) {
-    if (offset < 0) return -1;
+    if (offset < 0 || !DiskTableSound(fileName)) return -1;
     std::FILE* file = std::fopen(TableFilePath(fileName).c_str(), "rb");
     if (!file) return -1;
     int byte = -1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // "No result" of ProbeBitbases and "no index" of the index functions.
 constexpr int32_t NoTableScore = 1000000000;
@@ -53,6 +54,21 @@ int ProbeThreePieceFile(int side);
 
 // Entries of the four-man pawn range held by one half (AB or CD) of a pawn bitbase.
 constexpr int32_t PawnHalfEntries = 2774016;
+
+// The check of a table file's contents before any entry of it is trusted: entries that are no
+// position (a man on a king's square) must hold what the generator writes there (127 in a
+// distance file, 0 in a bitbase), and known wins must be wins. It catches zero-filled and
+// random files; the name gives the file's shape ("KRKPAB.bbw", "kqk.ftw").
+struct TTableCheck {
+    int64_t Entry;
+    int Value; // the byte, or the bit
+};
+std::vector<TTableCheck> TableCheckEntries(std::string_view fileName);
+bool TableFileSound(std::string_view fileName, const std::vector<uint8_t>& data);
+// One line on stderr for a file that failed, once until the file changes.
+void ReportUnsoundTable(const std::string& path);
+// The check for a file the root reads on disk, read whole once until the file changes.
+bool DiskTableSound(const std::string& fileName);
 
 // In-memory tables.
 bool LoadTable(std::string_view name);

@@ -37,10 +37,19 @@ class EgtbFiles : public testing::Test {
         fs::remove_all(Directory);
     }
 
-    // A table file of `size` bytes, all `fill` except the given bytes.
+    // A table file of `size` bytes, all `fill` except the given bytes, and except the entries
+    // the engine checks before it trusts a file, which hold what a real table holds there.
     void Write(const std::string& name, size_t size, const std::map<int64_t, int>& bytes = {},
                int fill = 0) {
         std::string data(size, char(fill));
+        const bool bits = name.find(".bb") != std::string::npos;
+        for (const TTableCheck& check : TableCheckEntries(name)) {
+            const int64_t at = bits ? check.Entry / 8 : check.Entry;
+            if (at < 0 || size_t(at) >= size) continue;
+            char& byte = data[size_t(at)];
+            const char bit = char(1 << (check.Entry % 8));
+            byte = !bits ? char(check.Value) : check.Value ? char(byte | bit) : char(byte & ~bit);
+        }
         for (const auto& [offset, value] : bytes)
             if (offset >= 0 && size_t(offset) < size) data[size_t(offset)] = char(value);
         std::ofstream(Directory / name, std::ios::binary) << data;

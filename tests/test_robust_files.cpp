@@ -301,4 +301,52 @@ TEST_F(RobustTables, DamagedTableIsTriedAgainOnceMended) {
     EXPECT_TRUE(LoadTable("KRKR"));
 }
 
+// Every table file the generator writes passes the check; the same file zero-filled or full
+// of noise fails it. The one file that truly holds nothing but zeros is the exception.
+TEST_F(RobustTables, CheckTellsTablesFromZerosAndNoise) {
+    std::mt19937 random(5);
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Directory)) {
+        const std::string name = entry.path().filename().string();
+        const std::string data = Read(name);
+        std::vector<uint8_t> bytes(data.begin(), data.end());
+        ASSERT_TRUE(TableFileSound(name, bytes)) << name;
+        files++;
+        std::fill(bytes.begin(), bytes.end(), 0);
+        EXPECT_EQ(TableFileSound(name, bytes), name == "KPKQCD.bbb") << name;
+        for (uint8_t& byte : bytes) byte = uint8_t(random());
+        EXPECT_FALSE(TableFileSound(name, bytes)) << name;
+    }
+    EXPECT_EQ(files, 62);
+}
+
+// A zero-filled table of the right size reads as draws everywhere: the rook's win would be
+// played as a draw. It is ignored instead, with one line, and the search goes on without it.
+TEST_F(RobustTables, ZeroFilledTableIsIgnoredWithOneLine) {
+    Start();
+    Play(1, "8/8/8/4k3/8/8/8/R3K3 w - -");
+    EXPECT_GT(TbHits, 0u); // the whole tables answer
+    for (const char* name : {"KRK.ftw", "KRK.ftb", "KRK.FTW", "KRK.FTB", "KRKN.bbw"})
+        Write(name, std::string(fs::file_size(name), '\0'));
+    Start();
+    ASSERT_TRUE(TablesAvailable);
+    testing::internal::CaptureStderr();
+    for (int game = 0; game < 3; game++) {
+        std::string output = Play(3, "8/8/8/4k3/8/8/8/R3K3 w - -");
+        EXPECT_EQ(Count(output, "move "), 3) << output;
+        EXPECT_EQ(TbHits, 0u); // nothing answered from the zeros
+        Play(1, "7k/6n1/8/8/8/8/8/K2R4 w - -");
+    }
+    EXPECT_FALSE(LoadTable("KRK"));
+    EXPECT_FALSE(LoadTable("KRKN"));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    // Loading a unit stops at its first bad file: "KRK.ftb" is not read at all.
+    for (const char* name : {"KRK.ftw", "KRK.FTW", "KRK.FTB", "KRKN.bbw"})
+        EXPECT_EQ(Count(lines, std::string(name) + " holds no table"), 1) << name << "\n" << lines;
+    EXPECT_EQ(Count(lines, "\n"), 4) << lines;
+    // The file mended, the table is used again.
+    Write("KRKN.bbw", Read(BuildDirectory() / "KRKN.bbw"));
+    EXPECT_TRUE(LoadTable("KRKN"));
+}
+
 } // namespace

@@ -1,0 +1,144 @@
+// The test every table file passes before its entries are trusted, and its verdicts on the
+// files the root reads from disk.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "board/tables.h"
+#include "egtb/check.h"
+#include "egtb/egtb.h"
+
+namespace {
+
+// What the generator leaves in an entry of a distance file that is no position.
+constexpr uint8_t NoPositionByte = 127;
+
+struct TFileKind {
+    std::string Table;      // e.g. "KRKP", the first-named side first
+    std::string Half;       // "AB", "CD" or ""
+    std::string Extension;  // ".ftw", ".ftb", ".bbw" or ".bbb"
+    bool Distances = false; // distance bytes, else win bits
+    bool Known = false;     // a name of the engine's tables
+};
+
+TFileKind KindOfFile(std::string_view fileName) {
+    TFileKind kind;
+    const size_t dot = fileName.find('.');
+    if (dot == std::string_view::npos) return kind;
+    std::string name(fileName.substr(0, dot)), extension(fileName.substr(dot + 1));
+    for (char& c : name) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    kind.Extension = "." + extension;
+    kind.Distances = extension == "ftw" || extension == "ftb";
+    if (!kind.Distances && extension != "bbw" && extension != "bbb") return kind;
+    if (name.ends_with("AB") || name.ends_with("CD")) {
+        kind.Half = name.substr(name.size() - 2);
+        name.resize(name.size() - 2);
+    }
+    kind.Table = name;
+    kind.Known = name.size() >= 3 && name[0] == 'K' && name.find('K', 1) != std::string::npos;
+    return kind;
+}
+
+// The index of the position with the men of the table's name on these squares (first-named
+// side as White), as the probe indexes it; -1 when it has none in this file.
+int64_t EntryOf(const TFileKind& kind, const int* squares) {
+    const size_t second = kind.Table.find('K', 1);
+    EgtbPieses first{}, other{};
+    for (size_t i = 0; i < kind.Table.size() && i < 4; i++) {
+        EgtbPieses& list = i < second ? first : other;
+        list[i < second ? i : i - second] = {KindFromLetter(kind.Table[i]), squares[i]};
+    }
+    const bool pawns = kind.Table.find('P') != std::string::npos;
+    const int index = pawns ? PawnTableIndex(first, other, false) : PieceTableIndex(first, other);
+    if (index == NoTableScore) return -1;
+    return index - (kind.Half == "CD" ? PawnHalfEntries : 0);
+}
+
+// Last verdicts on files read from disk, by path, with the size and time they were made for.
+struct TVerdict {
+    uintmax_t Size;
+    std::filesystem::file_time_type Time;
+    bool Sound;
+};
+std::map<std::string, TVerdict> DiskVerdicts;
+std::map<std::string, TVerdict> Reported;
+
+} // namespace
+
+std::vector<TTableCheck> TableCheckEntries(std::string_view fileName) {
+    std::vector<TTableCheck> checks;
+    const TFileKind kind = KindOfFile(fileName);
+    if (!kind.Known || kind.Table.size() > 4) return checks;
+    // Every man but the kings on the square of the opposing king: no position at all. Kings
+    // on ranks 2-7 of the half's files, where every pawn has a slot.
+    const int firstFile = kind.Half == "CD" ? 2 : 0, lastFile = kind.Half == "AB" ? 1 : 3;
+    const size_t second = kind.Table.find('K', 1);
+    for (int k1 = A2; k1 <= H7; k1++) {
+        for (int k2 = A2; k2 <= H7; k2++) {
+            if ((k1 & 7) < firstFile || (k1 & 7) > lastFile || (k2 & 7) < firstFile ||
+                (k2 & 7) > lastFile || KingPairIndex[k1][k2] == NoIndex)
+                continue;
+            int squares[4];
+            for (size_t i = 0; i < kind.Table.size(); i++)
+                squares[i] = i == 0 ? k1 : i == second ? k2 : i < second ? k2 : k1;
+            if (int64_t entry = EntryOf(kind, squares); entry >= 0)
+                checks.push_back({entry, kind.Distances ? NoPositionByte : 0});
+        }
+    }
+    const std::string name = kind.Table + kind.Half + kind.Extension;
+    for (int i = 0; i < KnownWinCount && !kind.Distances; i++)
+        if (name == KnownWins[i].File)
+            if (int64_t entry = EntryOf(kind, KnownWins[i].Squares); entry >= 0)
+                checks.push_back({entry, 1});
+    return checks;
+}
+
+bool TableFileSound(std::string_view fileName, const std::vector<uint8_t>& data) {
+    const bool bits = !KindOfFile(fileName).Distances;
+    const std::vector<TTableCheck> checks = TableCheckEntries(fileName);
+    for (const TTableCheck& check : checks) {
+        const int64_t at = bits ? check.Entry / 8 : check.Entry;
+        if (at >= int64_t(data.size())) return false;
+        const int value = bits ? (data[size_t(at)] >> (check.Entry % 8)) & 1 : data[size_t(at)];
+        if (value != check.Value) return false;
+    }
+    return !checks.empty();
+}
+
+void ReportUnsoundTable(const std::string& path) {
+    std::error_code error;
+    const TVerdict stamp{std::filesystem::file_size(path, error),
+                         std::filesystem::last_write_time(path, error), false};
+    auto found = Reported.find(path);
+    if (found != Reported.end() && found->second.Size == stamp.Size &&
+        found->second.Time == stamp.Time)
+        return; // said once for this file
+    Reported[path] = stamp;
+    std::fprintf(stderr, "%s holds no table (zero-filled or damaged): ignored\n", path.c_str());
+}
+
+bool DiskTableSound(const std::string& fileName) {
+    const std::string path = TableFilePath(fileName);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) return false;
+    auto found = DiskVerdicts.find(path);
+    if (found != DiskVerdicts.end() && found->second.Size == size && found->second.Time == time)
+        return found->second.Sound;
+    std::vector<uint8_t> data;
+    // The three-piece files are small; a file far larger than any table is no table.
+    if (size <= 1u << 20) {
+        data.resize(size_t(size));
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file || std::fread(data.data(), 1, data.size(), file) != data.size()) data.clear();
+        if (file) std::fclose(file);
+    }
+    const bool sound = TableFileSound(fileName, data);
+    if (!sound) ReportUnsoundTable(path);
+    DiskVerdicts[path] = {size, time, sound};
+    return sound;
+}
