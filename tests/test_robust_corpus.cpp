@@ -25,6 +25,7 @@ const TTarget Targets[] = {
     {"config", fuzz::FuzzConfiguration},
     {"book", fuzz::FuzzBook},
     {"epd", fuzz::FuzzEpd},
+    {"tables", fuzz::FuzzTables},
 };
 
 std::string ReadAll(const fs::path& path) {

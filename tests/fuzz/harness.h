@@ -15,10 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "board/move.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "book/book.h"
+#include "egtb/bitbase.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"
@@ -264,7 +267,37 @@ inline std::string TameConfiguration(std::string_view file) {
     return out;
 }
 
-// Any bytes as "vexil.cfg": the engine must come out of reading it with usable tables.
+// How "vexil.cfg" stands, chosen by a first byte that no configuration text starts with;
+// any other first byte means a regular file of the input's bytes.
+enum TConfigPlace : uint8_t {
+    ConfigLink = 1,
+    ConfigDirectory,
+    ConfigFifo,
+    ConfigMissing,
+    ConfigEmpty
+};
+
+inline void PlaceConfiguration(uint8_t place, std::string_view rest) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::remove_all(ConfigFileName, error);
+    switch (place) {
+    case ConfigLink:
+        WriteFile("linked.cfg", TameConfiguration(rest));
+        fs::create_symlink("linked.cfg", ConfigFileName, error);
+        break;
+    case ConfigDirectory: fs::create_directory(ConfigFileName, error); break;
+    case ConfigFifo: (void)mkfifo(ConfigFileName, 0600); break;
+    case ConfigMissing: break;
+    case ConfigEmpty: WriteFile(ConfigFileName, ""); break;
+    default:
+        // Small tables unless the input names others: a missing key would take the 36 MB default.
+        WriteFile(ConfigFileName, "HashSize=65536\nPSize=65536\n" + TameConfiguration(rest));
+    }
+}
+
+// Any bytes as "vexil.cfg": the engine must come out of reading it with usable tables, and
+// leave nothing in the directory but what was there and the default file where none was.
 inline const char* FuzzConfiguration(const uint8_t* data, size_t size) {
     PrepareEngine();
     TRestoreEngine restore;
@@ -272,8 +305,20 @@ inline const char* FuzzConfiguration(const uint8_t* data, size_t size) {
     {
         TInScratch here;
         std::string_view file(reinterpret_cast<const char*>(data), std::min(size, LongestInput));
-        WriteFile(ConfigFileName, TameConfiguration(file));
+        const uint8_t place = file.empty() ? 0 : uint8_t(file[0]);
+        const bool special = place >= ConfigLink && place <= ConfigEmpty;
+        PlaceConfiguration(place, special ? file.substr(1) : file);
         ReadConfiguration();
+        for (const std::filesystem::directory_entry& entry :
+             std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().find(".tmp") != std::string::npos)
+                return Fault("a temporary file was left behind");
+        if ((place == ConfigMissing || place == ConfigEmpty) &&
+            std::filesystem::file_size(ConfigFileName) != 146)
+            return Fault("no whole default file where there was none");
+        std::error_code error;
+        std::filesystem::remove_all(ConfigFileName, error);
+        std::filesystem::remove("linked.cfg", error);
     }
     if (!WhiteToMoveHash || !BlackToMoveHash || HashEntries < 1 || HashMask != HashEntries - 1)
         return Fault("unusable transposition tables");
@@ -288,6 +333,45 @@ inline const char* FuzzConfiguration(const uint8_t* data, size_t size) {
     if (!IsLegalGameMove(move)) return Fault("no legal move after reading the file");
     AllocateHash(SmallHash);
     AllocatePawnHash(SmallPawnHash);
+    return nullptr;
+}
+
+// Any bytes as the files of one table: the first byte picks the table, the rest repeated make
+// up every file of it. The table loads exactly when each of its files passes the check, and
+// the root's on-disk reads agree with the check.
+inline const char* FuzzTables(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    PrepareEngine();
+    TRestoreEngine restore;
+    ResetEngine();
+    if (size == 0) return nullptr;
+    const TTableUnit& unit = TableUnits[data[0] % TableCount];
+    std::vector<uint8_t> bytes(size_t(unit.Bytes), 0);
+    for (size_t i = 0; size > 1 && i < bytes.size(); i++) bytes[i] = data[1 + i % (size - 1)];
+    const fs::path directory = Scratch() / "tables";
+    std::error_code error;
+    fs::remove_all(directory, error);
+    fs::create_directories(directory, error);
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bool sound = true;
+    for (int f = 0; f < unit.FileCount; f++) {
+        WriteFile(directory / unit.Files[f], contents);
+        sound = sound && TableFileSound(unit.Files[f], bytes);
+    }
+    SetEgtbPath(directory.string());
+    ReleaseTables();
+    const bool loaded = LoadTable(unit.Name);
+    const std::string onDisk = std::string(unit.Name) + ".FTW";
+    bool diskSound = false;
+    if (unit.ThreePiece) {
+        WriteFile(directory / onDisk, contents);
+        diskSound = DiskTableSound(onDisk);
+    }
+    SetEgtbPath("\\");
+    ReleaseTables();
+    if (loaded != sound) return Fault(std::string(unit.Name) + " loaded against its check");
+    if (unit.ThreePiece && diskSound != TableFileSound(onDisk, bytes))
+        return Fault(onDisk + ": the disk check disagrees");
     return nullptr;
 }
 

@@ -14,7 +14,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$source_dir/build-fuzz}
 forks=${FORKS:-1}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(interpreter position config book epd)
+[ ${#targets[@]} -eq 0 ] && targets=(interpreter position config book epd tables)
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) from Debian when missing.
 fuzzer_runtime() { ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; }
@@ -41,6 +41,7 @@ max_len() {
     config) echo 1024 ;;
     book) echo 8192 ;;
     epd) echo 2048 ;;
+    tables) echo 512 ;;
     esac
 }
 
