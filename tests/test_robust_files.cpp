@@ -301,6 +301,16 @@ TEST_F(RobustTables, DamagedTableIsTriedAgainOnceMended) {
     EXPECT_TRUE(LoadTable("KRKR"));
 }
 
+// Only probes that answer are table hits: a king and bishop against a king has no table, and
+// every root move of it used to count as one.
+TEST_F(RobustTables, TableHitsCountOnlyAnswers) {
+    Start();
+    Play(1, "8/8/8/4k3/8/8/8/2B1K3 w - -");
+    EXPECT_EQ(TbHits, 0u);
+    Play(1, "8/8/8/4k3/8/8/8/R3K3 w - -");
+    EXPECT_GT(TbHits, 0u);
+}
+
 // Every table file the generator writes passes the check; the same file zero-filled or full
 // of noise fails it. The one file that truly holds nothing but zeros is the exception.
 TEST_F(RobustTables, CheckTellsTablesFromZerosAndNoise) {
