@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "board/savefile.h"
-
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/commands.h"
