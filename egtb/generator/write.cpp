@@ -1,8 +1,10 @@
 // The files the engine reads: each entry of each file decoded into its position, looked up in
-// the solved materials and written as a distance byte or a win bit; then a sample of real
-// positions indexed the way the engine indexes them is checked against the written files.
+// the solved materials and written as a distance byte, a win bit or (four men) plies to mate;
+// then a sample of real positions indexed the way the engine indexes them is checked against
+// the written files.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -21,6 +23,7 @@ struct TOutput {
     bool SecondToMove;                  // ".ftb" / ".bbb"
     bool Bits;                          // bitbase instead of distance bytes
     std::vector<std::string> FileNames; // the same contents under every spelling
+    bool Distances = false;             // four-man plies to mate (".dtw" / ".dtb")
 };
 
 struct TLayout {
@@ -32,11 +35,29 @@ struct TLayout {
 
 int SymPairSquares[463][2]; // SymKingPairIndex number -> (triangle square, second king)
 
+bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    if (file && std::fclose(file) != 0) written = false;
+    return written;
+}
+
+// Plies to mate of a win or loss as stored in a distance file; the parity tells which.
+int DistanceByte(uint8_t result, int plies) {
+    if (result != Win && result != Loss) return result == Draw ? DrawDistance : NoDistance;
+    if (plies >= DrawDistance) {
+        std::fprintf(stderr, "a distance of %d plies does not fit a byte\n", plies);
+        std::exit(2);
+    }
+    return plies;
+}
+
 TLayout LayoutOf(const TOutput& out) {
     TLayout layout{};
     const std::string& name = out.Table;
     const size_t second = name.find('K', 1);
-    for (size_t i = 1; i < second; i++) layout.FirstKinds[layout.FirstCount++] = KindFromLetter(name[i]);
+    for (size_t i = 1; i < second; i++)
+        layout.FirstKinds[layout.FirstCount++] = KindFromLetter(name[i]);
     for (size_t i = second + 1; i < name.size(); i++)
         layout.SecondKinds[layout.SecondCount++] = KindFromLetter(name[i]);
     const bool pawns = name.find('P') != std::string::npos;
@@ -119,6 +140,7 @@ int EntryValue(const TOutput& out, const TGenPos& pos, int side) {
     int plies = 0;
     const uint8_t r = ResultOf(pos, side, &plies);
     const bool firstWins = side == White ? r == Win : r == Loss;
+    if (out.Distances) return DistanceByte(r, plies);
     if (out.Bits) return firstWins ? 1 : 0;
     if (r == Win) return (plies + 1) / 2;
     if (r == Loss) return plies == 0 ? 126 : plies / 2;
@@ -132,8 +154,8 @@ bool Legal(const TGenPos& pos, int side) {
 std::vector<uint8_t> BuildFile(const TOutput& out) {
     const TLayout layout = LayoutOf(out);
     const int side = out.SecondToMove ? Black : White;
-    std::vector<uint8_t> data(size_t(out.Bits ? layout.Entries / 8 : layout.Entries),
-                              out.Bits ? 0 : 127);
+    const uint8_t empty = out.Bits ? 0 : out.Distances ? NoDistance : 127;
+    std::vector<uint8_t> data(size_t(out.Bits ? layout.Entries / 8 : layout.Entries), empty);
     for (int64_t entry = 0; entry < layout.Entries; entry++) {
         TGenPos pos;
         if (!EntryPosition(layout, entry, pos) || !Legal(pos, side)) continue;
@@ -232,6 +254,14 @@ std::vector<TOutput> Outputs() {
     for (const char* table : {"KPKN", "KPKB", "KPKR", "KRKP", "KPKQ", "KQKP"})
         for (const char* half : {"AB", "CD"}) bitbase(table, half);
     bitbase("KPKP", "");
+    for (const char* table : DistanceTables)
+        for (bool second : {false, true})
+            outputs.push_back({table,
+                               "",
+                               second,
+                               false,
+                               {std::string(table) + (second ? ".dtb" : ".dtw")},
+                               true});
     return outputs;
 }
 
@@ -258,10 +288,7 @@ bool WriteAllFiles(const std::string& directory, int threads) {
             const int64_t failures = CheckFile(out, data, 200000);
             for (const std::string& name : out.FileNames) {
                 const std::string path = directory + "/" + name;
-                std::FILE* file = std::fopen(path.c_str(), "wb");
-                bool written =
-                    file && std::fwrite(data.data(), 1, data.size(), file) == data.size();
-                if (file && std::fclose(file) != 0) written = false;
+                const bool written = WriteTableFile(path, data);
                 if (!written) ok = false;
                 const std::lock_guard<std::mutex> lock(printing);
                 if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
