@@ -2,6 +2,7 @@
 // the solved materials and written as a distance byte, a win bit or (four men) plies to mate;
 // then a sample of real positions indexed the way the engine indexes them is checked against
 // the written files.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -172,12 +173,14 @@ std::vector<uint8_t> BuildFile(const TOutput& out) {
 EgtbPieses ListOf(const TGenPos& pos, int colour) {
     EgtbPieses list{};
     int n = 0;
-    for (int kind : {King, Queen, Rook, Bishop, Knight, Pawn})
-        for (int square = 0; square < 64; square++)
-            for (int i = 0; i < pos.Count; i++)
-                if (pos.Man[i].Colour == colour && pos.Man[i].Kind == kind &&
-                    pos.Man[i].Square == square)
-                    list[size_t(n++)] = {kind, square};
+    for (int kind : {King, Queen, Rook, Bishop, Knight, Pawn}) {
+        const int start = n;
+        for (int i = 0; i < pos.Count; i++)
+            if (pos.Man[i].Colour == colour && pos.Man[i].Kind == kind)
+                list[size_t(n++)] = {kind, pos.Man[i].Square};
+        std::sort(list.begin() + start, list.begin() + n,
+                  [](const TEgtbMan& a, const TEgtbMan& b) { return a.Square < b.Square; });
+    }
     return list;
 }
 
