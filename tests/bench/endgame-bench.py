@@ -35,7 +35,7 @@ from chessrules import Position  # noqa: E402
 # Winner's men, then loser's men (kings left out); the table named with the winner first.
 MATERIALS = ["Q.", "R.", "P.", "Q.Q", "Q.R", "R.Q", "R.R", "R.N", "R.B", "Q.N", "Q.B", "BN.",
              "BB.", "P.N", "P.B", "P.R", "R.P", "P.Q", "Q.P", "P.P"]
-ISSUE_POSITION = "8/8/8/8/3Q4/6p1/6k1/1K6 w - - 1 98"
+FIXED_POSITION = "8/8/8/8/3Q4/6p1/6k1/1K6 w - - 1 98"
 DATA_SUFFIXES = (".bk", ".ftw", ".ftb", ".bbw", ".bbb", ".dtw", ".dtb")
 LIST_ORDER = "KQRBNP"
 PAWN_HALF_ENTRIES = 2774016
@@ -157,8 +157,8 @@ class Tables:
 # --- Drawing the positions ------------------------------------------------------------------
 
 def men_list(letters, squares):
-    men = sorted(zip(letters, squares), key=lambda m: (LIST_ORDER.index(m[0]), m[1]))
-    return men
+    """One side's men as the tables list them: king, queens, rooks, bishops, knights, pawns."""
+    return sorted(zip(letters, squares), key=lambda m: (LIST_ORDER.index(m[0]), m[1]))
 
 
 def fen_of(board, side):
@@ -210,7 +210,7 @@ def draw_positions(tables, per_material, seed):
             if tables.winner_to_move_wins(first, second, winner == "b"):
                 positions.append(("K" + strong + "K" + weak, fen))
                 found += 1
-    positions.append(("KQKP", ISSUE_POSITION))
+    positions.append(("KQKP", FIXED_POSITION))
     return positions
 
 
@@ -228,15 +228,15 @@ class Engine:
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
 
-    def wait(self, word, timeout=30.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+    def wait(self, word):
+        """The words of the first line starting with `word` (an engine that hangs stalls the run;
+        tests/soak finds those)."""
+        while True:
             line = self.process.stdout.readline()
             if not line:
                 raise RuntimeError("engine ended")
             if line.split()[:1] == [word]:
                 return line.split()
-        raise RuntimeError(f"no {word} in time")
 
     def best_move(self, fen, moves, go):
         self.send(f"position fen {fen}" + (" moves " + " ".join(moves) if moves else ""))
@@ -352,8 +352,8 @@ def main():
             print(f"not converted: {material} {fen}: {reason} after {plies} plies")
     print(" ".join(f"{m} {w}/{n}" for m, (w, n) in per_material.items()))
     converted = sum(won for _, _, won, _, _ in results)
-    issue = next(won for _, fen, won, _, _ in results if fen == ISSUE_POSITION)
-    print(f"{ISSUE_POSITION}: {'converted' if issue else 'NOT converted'}")
+    fixed = next(won for _, fen, won, _, _ in results if fen == FIXED_POSITION)
+    print(f"{FIXED_POSITION}: {'converted' if fixed else 'NOT converted'}")
     print(f"Converted to mate within {args.plies} plies: {converted} of {len(results)} "
           f"({100.0 * converted / len(results):.1f} %) in {time.monotonic() - start:.0f} s")
     return 0
