@@ -36,6 +36,7 @@ struct TLayout {
 
 int SymPairSquares[463][2]; // SymKingPairIndex number -> (triangle square, second king)
 
+// Writes a whole file; false on any error.
 bool WriteTableFile(const std::string& path, const std::vector<uint8_t>& data) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file && std::fwrite(data.data(), 1, data.size(), file) == data.size();
@@ -258,13 +259,12 @@ std::vector<TOutput> Outputs() {
         for (const char* half : {"AB", "CD"}) bitbase(table, half);
     bitbase("KPKP", "");
     for (const char* table : DistanceTables)
-        for (bool second : {false, true})
-            outputs.push_back({table,
-                               "",
-                               second,
-                               false,
-                               {std::string(table) + (second ? ".dtb" : ".dtw")},
-                               true});
+        for (bool second : {false, true}) {
+            TOutput out{
+                table, "", second, false, {std::string(table) + (second ? ".dtb" : ".dtw")}};
+            out.Distances = true;
+            outputs.push_back(out);
+        }
     return outputs;
 }
 
