@@ -37,6 +37,7 @@ bench: build
 	./tests/bench/perft-bench.py build/vexil
 	./build/vexil bench
 	./build/vexil_evalbench
+	./tests/bench/endgame-bench.py --engine build/vexil
 
 clean:
 	rm -rf build build-sanitize build-deb

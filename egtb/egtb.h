@@ -79,3 +79,18 @@ int64_t LoadedTableBytes();
 
 // White-view score for the global position at `ply` with `side` to move, or NoTableScore.
 int ProbeBitbases(int side, int ply);
+
+// Distance files of the four-man tables named below, made by the generator beside the
+// bitbases: one byte per entry of the bitbase index with the first-named side's list first
+// (pawn tables whole, not in halves), in "NAME.dtw" with the first-named side to move and in
+// "NAME.dtb" with the second. A byte is the plies to mate from the side to move's view: odd,
+// it mates in (b + 1) / 2 moves; even, it is mated in b / 2 moves (0: mated now).
+constexpr uint8_t DrawDistance = 254;
+constexpr uint8_t NoDistance = 255; // no position at this entry
+constexpr std::array<const char*, 14> DistanceTables = {"KQKQ", "KQKR", "KQKB", "KQKN", "KRKR",
+                                                        "KRKB", "KRKN", "KBNK", "KBBK", "KPKQ",
+                                                        "KPKR", "KPKB", "KPKN", "KPKP"};
+// The answer of the distance files for the global position, in the terms of
+// ProbeThreePieceFile: 127 none, 0 draw, n > 0 the side to move mates in n moves, -n it is
+// mated in n (-126 now). One file at a time is held in memory, read whole on first use.
+int ProbeDistanceFile(int side);

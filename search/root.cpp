@@ -26,10 +26,12 @@ bool NoEnPassantPending(int side) {
                          : !(BlackPawnAttacks[ep] & WhitePawns);
 }
 
-// Score of a root move from the three-piece tables, or false when they do not answer.
+// Score of a root move from the three-piece tables or the four-man distance files, or false
+// when they do not answer.
 bool ProbeRootTables(int side, uint32_t m, int& score) {
     if (BitCount(Occupied) > 4 || !TablesAvailable || !NoEnPassantPending(side)) return false;
-    const int v = ProbeThreePieceFile(side ^ 1);
+    int v = ProbeThreePieceFile(side ^ 1);
+    if (v == NoThreePieceResult) v = ProbeDistanceFile(side ^ 1);
     if (v == NoThreePieceResult) return false;
     TbHits++;
     if (!(m & CaptureFlag)) RootFlags.RootTableQuiet = true;

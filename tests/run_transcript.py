@@ -22,6 +22,9 @@ def main():
         # Data files the engine reads from its working directory (book, tables) come along.
         if data.suffix.lower() in (".bk", ".ftw", ".ftb", ".bbw", ".bbb"):
             shutil.copy(data, work / data.name)
+        elif data.suffix.lower() in (".dtw", ".dtb"):
+            # The distance files are large and only ever read: linked, not copied.
+            (work / data.name).symlink_to(data.resolve())
     with open(input_path, "rb") as stdin:
         run = subprocess.run([engine], stdin=stdin, capture_output=True, cwd=work, timeout=300)
     actual = run.stdout.decode(errors="replace").splitlines()

@@ -66,9 +66,9 @@ struct TGenMaterial {
     int Colour[4];    // colours of men 0..3
     TGenShape Shape;
     int64_t Size;                   // entries per side to move
-    bool DistanceToMate;            // three men: plies to mate are kept as well
+    bool DistanceToMate;            // three men: solved level by level over the whole table
     std::vector<uint8_t> Result[2]; // by side to move
-    std::vector<int16_t> Plies[2];  // plies to mate for Win/Loss, distance tables only
+    std::vector<int16_t> Plies[2];  // plies to mate for Win/Loss (odd: a win), else 0
     bool Solving; // entries of finished pawn slices may be read while the rest is solved
     bool Solved;
     double Seconds;

@@ -220,6 +220,6 @@ uint8_t ResultOf(const TGenPos& input, int side, int* plies) {
     }
     const int64_t index = EncodePosition(m, ordered);
     if (index < 0) return Broken;
-    if (plies && m.DistanceToMate) *plies = m.Plies[side][size_t(index)];
+    if (plies && !m.Plies[side].empty()) *plies = m.Plies[side][size_t(index)];
     return m.Result[side][size_t(index)];
 }

@@ -22,8 +22,8 @@ bool StaysInSlice(const TGenPos& pos, const TGenMove& move) {
 }
 
 // The opponent to move after a double push that can be taken en passant: its ordinary moves
-// and the capture as well.
-uint8_t ResultWithEnPassant(const TGenPos& pos, int side, int target, int pawnSquare) {
+// and the capture as well; `plies` gets the distance to mate of a win or a loss.
+uint8_t ResultWithEnPassant(const TGenPos& pos, int side, int target, int pawnSquare, int* plies) {
     TGenMove moves[MaxGenMoves];
     int n = GenerateMoves(pos, side, false, moves);
     int pawn = -1;
@@ -38,21 +38,30 @@ uint8_t ResultWithEnPassant(const TGenPos& pos, int side, int target, int pawnSq
         const TGenMove capture{int8_t(i), int8_t(target), int8_t(pawn), 0, false};
         if (n < MaxGenMoves && !InCheck(ApplyMove(pos, capture), side)) moves[n++] = capture;
     }
+    if (plies) *plies = 0;
     if (n == 0) return InCheck(pos, side) ? Loss : Draw;
     bool allLose = true;
+    int shortestWin = 1 << 20, longestLoss = 0;
     for (int k = 0; k < n; k++) {
-        const uint8_t r = ResultOf(ApplyMove(pos, moves[k]), side ^ 1);
-        if (r == Loss) return Win;
-        if (r != Win) allLose = false;
+        int childPlies = 0;
+        const uint8_t r = ResultOf(ApplyMove(pos, moves[k]), side ^ 1, &childPlies);
+        if (r == Loss)
+            shortestWin = std::min(shortestWin, childPlies + 1);
+        else if (r == Win)
+            longestLoss = std::max(longestLoss, childPlies + 1);
+        else
+            allLose = false;
     }
-    return allLose ? Loss : Draw;
+    const uint8_t result = shortestWin < (1 << 20) ? Win : allLose ? Loss : Draw;
+    if (plies && result != Draw) *plies = result == Win ? shortestWin : longestLoss;
+    return result;
 }
 
 // Result of the position after `move` for the side then to move (the opponent of `side`).
 uint8_t ChildResult(const TGenPos& pos, int side, const TGenMove& move, int* plies) {
     const TGenPos child = ApplyMove(pos, move);
     const int target = EnPassantTarget(child, move);
-    if (target >= 0) return ResultWithEnPassant(child, side ^ 1, target, move.To);
+    if (target >= 0) return ResultWithEnPassant(child, side ^ 1, target, move.To, plies);
     return ResultOf(child, side ^ 1, plies);
 }
 
@@ -77,17 +86,21 @@ void Report(TGenMaterial& m, std::chrono::steady_clock::time_point start) {
 }
 
 // Retrograde analysis of one slice: entries whose pawns (if any) stand still under every move
-// that stays inside. Every other move leads to results that are already final.
+// that stays inside. Every other move leads to results that are already final. Entries are
+// settled level by level, a level being the plies to mate, so that every win and loss gets its
+// distance: odd levels are wins of the side to move, even levels its losses.
 struct TSliceSolver {
     TGenMaterial& M;
-    std::vector<uint8_t> Aux[2]; // bit 7: a move out of the slice draws; bits 0-6: cursor
-    std::vector<uint32_t> Queue;
+    std::vector<uint8_t> Aux[2];     // bit 7: a move out of the slice draws; bits 0-6: cursor
+    std::vector<int16_t> Longest[2]; // the longest loss through a move out of the slice
+    std::vector<std::vector<uint32_t>> Levels; // entries (index x 2 + side) waiting by level
 
     static constexpr uint8_t DrawExit = 0x80;
 
-    void Settle(int64_t index, int side, uint8_t result) {
-        M.Result[side][size_t(index)] = result;
-        if (result == Win || result == Loss) Queue.push_back(uint32_t(index * 2 + side));
+    // A win or loss at `level` is due; an open entry's plies hold its best win so far.
+    void Schedule(int64_t index, int side, int level) {
+        if (level >= int(Levels.size())) Levels.resize(size_t(level) + 1);
+        Levels[size_t(level)].push_back(uint32_t(index * 2 + side));
     }
 
     void Initialise(int64_t index) {
@@ -97,30 +110,44 @@ struct TSliceSolver {
         for (int side = 0; side < 2; side++) {
             if (InCheck(pos, side ^ 1)) continue;
             const int n = GenerateMoves(pos, side, false, moves);
-            bool drawExit = false, win = false;
-            int inside = 0;
-            for (int k = 0; k < n && !win; k++) {
+            bool drawExit = false;
+            int inside = 0, shortestWin = 0, longestLoss = 0;
+            for (int k = 0; k < n; k++) {
                 if (StaysInSlice(pos, moves[k])) {
                     inside++;
                     continue;
                 }
-                const uint8_t r = ChildResult(pos, side, moves[k], nullptr);
-                if (r == Loss)
-                    win = true;
-                else if (r == Draw)
+                int plies = 0;
+                const uint8_t r = ChildResult(pos, side, moves[k], &plies);
+                if (r == Loss) {
+                    if (shortestWin == 0 || plies + 1 < shortestWin) shortestWin = plies + 1;
+                } else if (r == Win) {
+                    longestLoss = std::max(longestLoss, plies + 1);
+                } else if (r == Draw) {
                     drawExit = true;
-                else if (r != Win)
+                } else {
                     Fail(M, "unsolved move out of the slice", pos);
+                }
             }
-            if (win)
-                Settle(index, side, Win);
-            else if (n == 0)
-                Settle(index, side, InCheck(pos, side) ? Loss : Draw);
-            else if (inside == 0)
-                Settle(index, side, drawExit ? Draw : Loss);
-            else {
-                Settle(index, side, Unknown);
+            uint8_t& result = M.Result[side][size_t(index)];
+            result = Unknown;
+            if (n == 0) {
+                if (InCheck(pos, side))
+                    Schedule(index, side, 0);
+                else
+                    result = Draw;
+            } else if (shortestWin) {
+                // A move inside the slice may still mate sooner.
+                M.Plies[side][size_t(index)] = int16_t(shortestWin);
+                Schedule(index, side, shortestWin);
+            } else if (inside == 0) {
+                if (drawExit)
+                    result = Draw;
+                else
+                    Schedule(index, side, longestLoss);
+            } else {
                 Aux[side][size_t(index)] = drawExit ? DrawExit : 0;
+                Longest[side][size_t(index)] = int16_t(longestLoss);
             }
         }
     }
@@ -143,35 +170,51 @@ struct TSliceSolver {
         return true;
     }
 
-    void Propagate() {
-        TGenPos predecessors[MaxGenMoves];
-        while (!Queue.empty()) {
-            const uint32_t entry = Queue.back();
-            Queue.pop_back();
-            const int64_t index = entry / 2;
-            const int side = int(entry % 2);
-            const uint8_t result = M.Result[side][size_t(index)];
-            TGenPos pos;
-            if (!DecodePosition(M, index, pos)) Fail(M, "settled entry without a position", pos);
-            const int mover = side ^ 1;
-            const int n = GenerateUnmoves(pos, mover, predecessors);
-            for (int k = 0; k < n; k++) {
-                const int64_t before = EncodePosition(M, predecessors[k]);
-                if (before < 0 || M.Result[mover][size_t(before)] != Unknown) continue;
-                if (result == Loss)
-                    Settle(before, mover, Win);
-                else if (!(Aux[mover][size_t(before)] & DrawExit) && AllMovesLose(before, mover))
-                    Settle(before, mover, Loss);
+    // Settles one entry at `level` and schedules what follows for its predecessors: a loss
+    // gives them a win one ply longer; a win may leave a predecessor with nothing but losses,
+    // the longest of which (this one, the latest settled, or one out of the slice) is its own.
+    void Settle(int64_t index, int side, int level) {
+        uint8_t& result = M.Result[side][size_t(index)];
+        if (result != Unknown) return; // settled at a lower level already
+        result = level % 2 ? Win : Loss;
+        M.Plies[side][size_t(index)] = int16_t(level);
+        TGenPos pos, predecessors[MaxGenMoves];
+        if (!DecodePosition(M, index, pos)) Fail(M, "settled entry without a position", pos);
+        const int mover = side ^ 1;
+        const int n = GenerateUnmoves(pos, mover, predecessors);
+        for (int k = 0; k < n; k++) {
+            const int64_t before = EncodePosition(M, predecessors[k]);
+            if (before < 0 || M.Result[mover][size_t(before)] != Unknown) continue;
+            int16_t& best = M.Plies[mover][size_t(before)];
+            if (result == Loss) {
+                if (best == 0 || level + 1 < best) {
+                    best = int16_t(level + 1);
+                    Schedule(before, mover, level + 1);
+                }
+            } else if (best == 0 && !(Aux[mover][size_t(before)] & DrawExit) &&
+                       AllMovesLose(before, mover)) {
+                Schedule(before, mover, std::max(level + 1, int(Longest[mover][size_t(before)])));
             }
         }
     }
 
     void Solve(const std::vector<uint32_t>& indices) {
         for (uint32_t index : indices) Initialise(index);
-        Propagate();
+        // Settling schedules only higher levels, so each level is complete when it is reached.
+        for (size_t level = 0; level < Levels.size(); level++) {
+            for (size_t i = 0; i < Levels[level].size(); i++) {
+                const uint32_t entry = Levels[level][i];
+                Settle(entry / 2, int(entry % 2), int(level));
+            }
+            std::vector<uint32_t>().swap(Levels[level]);
+        }
+        Levels.clear();
         for (uint32_t index : indices)
             for (int side = 0; side < 2; side++)
-                if (M.Result[side][index] == Unknown) M.Result[side][index] = Draw;
+                if (M.Result[side][index] == Unknown) {
+                    M.Result[side][index] = Draw;
+                    M.Plies[side][index] = 0;
+                }
     }
 };
 
@@ -216,10 +259,13 @@ std::vector<std::vector<uint32_t>> Slices(const TGenMaterial& m) {
 
 void SolveWinDrawLoss(TGenMaterial& m) {
     const auto start = std::chrono::steady_clock::now();
-    Allocate(m, false);
+    Allocate(m, true);
     m.Solving = true;
-    TSliceSolver solver{m, {}, {}};
-    for (int side = 0; side < 2; side++) solver.Aux[side].assign(size_t(m.Size), 0);
+    TSliceSolver solver{m, {}, {}, {}};
+    for (int side = 0; side < 2; side++) {
+        solver.Aux[side].assign(size_t(m.Size), 0);
+        solver.Longest[side].assign(size_t(m.Size), 0);
+    }
     for (const std::vector<uint32_t>& slice : Slices(m)) solver.Solve(slice);
     m.Solving = false;
     m.Solved = true;
@@ -292,6 +338,7 @@ void SolveDistanceToMate(TGenMaterial& m) {
 
 int64_t VerifyMaterial(const TGenMaterial& m) {
     int64_t failures = 0;
+    const bool distances = !m.Plies[0].empty();
     TGenMove moves[MaxGenMoves];
     for (int64_t index = 0; index < m.Size; index++) {
         TGenPos pos;
@@ -303,7 +350,7 @@ int64_t VerifyMaterial(const TGenMaterial& m) {
                 failures += result != Broken;
                 continue;
             }
-            const int plies = m.DistanceToMate ? m.Plies[side][size_t(index)] : 0;
+            const int plies = distances ? m.Plies[side][size_t(index)] : 0;
             const int n = GenerateMoves(pos, side, false, moves);
             bool anyLoss = false, allWin = true;
             int shortestLoss = 1 << 20, longestWin = -1;
@@ -323,9 +370,9 @@ int64_t VerifyMaterial(const TGenMaterial& m) {
             if (n == 0)
                 ok = result == (InCheck(pos, side) ? Loss : Draw) && plies == 0;
             else if (result == Win)
-                ok = anyLoss && (!m.DistanceToMate || plies == shortestLoss + 1);
+                ok = anyLoss && (!distances || plies == shortestLoss + 1);
             else if (result == Loss)
-                ok = allWin && (!m.DistanceToMate || plies == longestWin + 1);
+                ok = allWin && (!distances || plies == longestWin + 1);
             else
                 ok = result == Draw && !anyLoss && !allWin;
             if (!ok && failures++ < 5)

@@ -1,8 +1,11 @@
 // The files the engine reads: each entry of each file decoded into its position, looked up in
-// the solved materials and written as a distance byte or a win bit; then a sample of real
-// positions indexed the way the engine indexes them is checked against the written files.
+// the solved materials and written as a distance byte, a win bit or (four men) plies to mate;
+// then a sample of real positions indexed the way the engine indexes them is checked against
+// the written files.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -23,6 +26,7 @@ struct TOutput {
     bool SecondToMove;                  // ".ftb" / ".bbb"
     bool Bits;                          // bitbase instead of distance bytes
     std::vector<std::string> FileNames; // the same contents under every spelling
+    bool Distances = false;             // four-man plies to mate (".dtw" / ".dtb")
 };
 
 struct TLayout {
@@ -33,6 +37,16 @@ struct TLayout {
 };
 
 int SymPairSquares[463][2]; // SymKingPairIndex number -> (triangle square, second king)
+
+// Plies to mate of a win or loss as stored in a distance file; the parity tells which.
+int DistanceByte(uint8_t result, int plies) {
+    if (result != Win && result != Loss) return result == Draw ? DrawDistance : NoDistance;
+    if (plies >= DrawDistance) {
+        std::fprintf(stderr, "a distance of %d plies does not fit a byte\n", plies);
+        std::exit(2);
+    }
+    return plies;
+}
 
 TLayout LayoutOf(const TOutput& out) {
     TLayout layout{};
@@ -122,6 +136,7 @@ int EntryValue(const TOutput& out, const TGenPos& pos, int side) {
     int plies = 0;
     const uint8_t r = ResultOf(pos, side, &plies);
     const bool firstWins = side == White ? r == Win : r == Loss;
+    if (out.Distances) return DistanceByte(r, plies);
     if (out.Bits) return firstWins ? 1 : 0;
     if (r == Win) return (plies + 1) / 2;
     if (r == Loss) return plies == 0 ? 126 : plies / 2;
@@ -135,8 +150,8 @@ bool Legal(const TGenPos& pos, int side) {
 std::vector<uint8_t> BuildFile(const TOutput& out) {
     const TLayout layout = LayoutOf(out);
     const int side = out.SecondToMove ? Black : White;
-    std::vector<uint8_t> data(size_t(out.Bits ? layout.Entries / 8 : layout.Entries),
-                              out.Bits ? 0 : 127);
+    const uint8_t empty = out.Bits ? 0 : out.Distances ? NoDistance : 127;
+    std::vector<uint8_t> data(size_t(out.Bits ? layout.Entries / 8 : layout.Entries), empty);
     for (int64_t entry = 0; entry < layout.Entries; entry++) {
         TGenPos pos;
         if (!EntryPosition(layout, entry, pos) || !Legal(pos, side)) continue;
@@ -153,12 +168,14 @@ std::vector<uint8_t> BuildFile(const TOutput& out) {
 EgtbPieses ListOf(const TGenPos& pos, int colour) {
     EgtbPieses list{};
     int n = 0;
-    for (int kind : {King, Queen, Rook, Bishop, Knight, Pawn})
-        for (int square = 0; square < 64; square++)
-            for (int i = 0; i < pos.Count; i++)
-                if (pos.Man[i].Colour == colour && pos.Man[i].Kind == kind &&
-                    pos.Man[i].Square == square)
-                    list[size_t(n++)] = {kind, square};
+    for (int kind : {King, Queen, Rook, Bishop, Knight, Pawn}) {
+        const int start = n;
+        for (int i = 0; i < pos.Count; i++)
+            if (pos.Man[i].Colour == colour && pos.Man[i].Kind == kind)
+                list[size_t(n++)] = {kind, pos.Man[i].Square};
+        std::sort(list.begin() + start, list.begin() + n,
+                  [](const TEgtbMan& a, const TEgtbMan& b) { return a.Square < b.Square; });
+    }
     return list;
 }
 
@@ -235,6 +252,13 @@ std::vector<TOutput> Outputs() {
     for (const char* table : {"KPKN", "KPKB", "KPKR", "KRKP", "KPKQ", "KQKP"})
         for (const char* half : {"AB", "CD"}) bitbase(table, half);
     bitbase("KPKP", "");
+    for (const char* table : DistanceTables)
+        for (bool second : {false, true}) {
+            TOutput out{
+                table, "", second, false, {std::string(table) + (second ? ".dtb" : ".dtw")}};
+            out.Distances = true;
+            outputs.push_back(out);
+        }
     return outputs;
 }
 

@@ -22,8 +22,8 @@ LAYOUTS = {  # programs, data, manual page under the root
     "prefix": ("bin", "share/vexil", "share/man/man6/vexil.6"),
     "deb": ("usr/games", "usr/share/games/vexil", "usr/share/man/man6/vexil.6.gz"),
 }
-TABLE_SUFFIXES = (".ftw", ".ftb", ".FTW", ".FTB", ".bbw", ".bbb")
-TABLE_FILES = 62
+TABLE_SUFFIXES = (".ftw", ".ftb", ".FTW", ".FTB", ".bbw", ".bbb", ".dtw", ".dtb")
+TABLE_FILES = 90
 NOBODY = 65534
 
 results = []
@@ -95,6 +95,7 @@ def check_play(engine, book):
     work.chmod(0o555)
     uci = ("uci\nposition startpos\ngo depth 3\n"
            "position fen 8/8/8/8/8/3k4/2R5/K7 w - - 0 1\ngo depth 5\n"
+           "position fen 8/8/8/8/3Q4/6p1/6k1/1K6 w - - 1 98\ngo depth 5\n"
            "setoption name OwnBook value false\nposition startpos\ngo depth 3\nquit\n")
     status, out, errors = run(engine, stdin=uci, cwd=work)
     check("UCI session ends normally", status == 0, errors)
@@ -102,15 +103,18 @@ def check_play(engine, book):
           f"option name BookFile type string default {book}" in out,
           [l for l in out if "BookFile" in l])
     moves = [i for i, line in enumerate(out) if line.startswith("bestmove")]
-    check("three UCI searches answered", len(moves) == 3, out)
-    if len(moves) == 3:
+    check("four UCI searches answered", len(moves) == 4, out)
+    if len(moves) == 4:
         book_move = out[moves[0] - 1] == "uciok"  # nothing searched before the first move
         check("the first move comes from the book", book_move, out[: moves[0] + 1])
         hits = [int(m.group(1)) for line in out[moves[0] : moves[1]]
                 if (m := re.search(r" tbhits (\d+)", line))]
         check("a three-man position reports table hits", hits and max(hits) > 0, hits)
-        searched = any(l.startswith("info depth") for l in out[moves[1] : moves[2]])
-        check("without OwnBook the first move is searched", searched, out[moves[1] :])
+        mate = any(" score mate 9 " in line for line in out[moves[1] : moves[2]])
+        check("a four-man position has its mate from the distance files", mate,
+              out[moves[1] : moves[2] + 1])
+        searched = any(l.startswith("info depth") for l in out[moves[2] : moves[3]])
+        check("without OwnBook the first move is searched", searched, out[moves[2] :])
 
     xboard = "xboard\nprotover 2\nnew\nsd 3\ngo\nquit\n"
     status, out, errors = run(engine, stdin=xboard, cwd=work)

@@ -33,7 +33,7 @@ echo "work directory: $work"
 mkdir -p "$work/engine"
 cp "$engine" "$work/engine/"
 # Data files beside the engine (book, tables) come along, as "make run" has them.
-for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb}; do
+for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb,dtw,dtb}; do
     [ -e "$data" ] && cp "$data" "$work/engine/"
 done
 name=$(basename "$engine")

@@ -26,7 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from chessrules import Position  # noqa: E402
 
-DATA_SUFFIXES = (".bk", ".ftw", ".ftb", ".bbw", ".bbb")
+DATA_SUFFIXES = (".bk", ".ftw", ".ftb", ".bbw", ".bbb", ".dtw", ".dtb")
 HANG_GRACE = 10.0  # seconds past an engine's remaining clock before it counts as hung
 MAX_PLIES = 300  # longer games are adjudicated drawn
 RESULT_LINE = re.compile(r"^(1-0|0-1|1/2-1/2) \{(.*)\}")
