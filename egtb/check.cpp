@@ -11,14 +11,15 @@
 
 namespace {
 
-// What the generator leaves in an entry of a distance file that is no position.
+// What the generator leaves in an entry of a three-piece file that is no position.
 constexpr uint8_t NoPositionByte = 127;
 
 struct TFileKind {
     std::string Table;      // e.g. "KRKP", the first-named side first
     std::string Half;       // "AB", "CD" or ""
-    std::string Extension;  // ".ftw", ".ftb", ".bbw" or ".bbb"
+    std::string Extension;  // ".ftw", ".ftb", ".bbw", ".bbb", ".dtw" or ".dtb"
     bool Distances = false; // distance bytes, else win bits
+    uint8_t Empty = 0;      // what an entry that is no position holds
     bool Known = false;     // a name of the engine's tables
 };
 
@@ -30,7 +31,10 @@ TFileKind KindOfFile(std::string_view fileName) {
     for (char& c : name) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     for (char& c : extension) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
     kind.Extension = "." + extension;
-    kind.Distances = extension == "ftw" || extension == "ftb";
+    const bool threePiece = extension == "ftw" || extension == "ftb";
+    const bool plies = extension == "dtw" || extension == "dtb";
+    kind.Distances = threePiece || plies;
+    kind.Empty = threePiece ? NoPositionByte : plies ? NoDistance : 0;
     if (!kind.Distances && extension != "bbw" && extension != "bbb") return kind;
     if (name.ends_with("AB") || name.ends_with("CD")) {
         kind.Half = name.substr(name.size() - 2);
@@ -84,7 +88,7 @@ std::vector<TTableCheck> TableCheckEntries(std::string_view fileName) {
             for (size_t i = 0; i < kind.Table.size(); i++)
                 squares[i] = i == 0 ? k1 : i == second ? k2 : i < second ? k2 : k1;
             if (int64_t entry = EntryOf(kind, squares); entry >= 0)
-                checks.push_back({entry, kind.Distances ? NoPositionByte : 0});
+                checks.push_back({entry, kind.Empty});
         }
     }
     const std::string name = kind.Table + kind.Half + kind.Extension;

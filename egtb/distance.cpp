@@ -2,6 +2,7 @@
 // memory, and the answer in the terms of the three-piece files.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,31 @@ constexpr int32_t PawnEntries = 24 * 231168;
 // is to move, so one file serves all the root moves of a search and usually the whole game.
 std::string HeldPath;
 std::vector<uint8_t> Held;
+// The last file that failed the check, and when it was written: it is not read again at
+// every probe, only once it has changed.
+std::string RefusedPath;
+std::filesystem::file_time_type RefusedTime;
 
 // Reads a whole file of exactly `bytes` bytes into the held file; false leaves nothing held.
-bool Hold(const std::string& path, int32_t bytes) {
+// A file that fails the contents check (zero-filled, say: every move would look like a mate)
+// is ignored like a missing one.
+bool Hold(const std::string& fileName, const std::string& path, int32_t bytes) {
     if (path == HeldPath) return true;
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (path == RefusedPath && written == RefusedTime) return false;
     HeldPath.clear();
     Held.assign(size_t(bytes), 0);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     bool ok = file && std::fread(Held.data(), 1, Held.size(), file) == Held.size() &&
               std::fgetc(file) == EOF;
     if (file) std::fclose(file);
+    if (ok && !TableFileSound(fileName, Held)) {
+        ReportUnsoundTable(path);
+        RefusedPath = path;
+        RefusedTime = written;
+        ok = false;
+    }
     if (!ok) {
         std::vector<uint8_t>().swap(Held);
         return false;
@@ -61,7 +77,7 @@ int ProbeDistanceFile(int side) {
     if (index == NoTableScore) return NoThreePieceResult;
 
     const std::string file = name + (side == first ? ".dtw" : ".dtb");
-    if (!Hold(TableFilePath(file), pawns ? PawnEntries : PawnlessEntries))
+    if (!Hold(file, TableFilePath(file), pawns ? PawnEntries : PawnlessEntries))
         return NoThreePieceResult;
     const int plies = Held[size_t(index)];
     if (plies == NoDistance) return NoThreePieceResult;

@@ -330,6 +330,37 @@ TEST_F(RobustTables, CheckTellsTablesFromZerosAndNoise) {
     EXPECT_EQ(files, 62);
 }
 
+// The distance files pass the same check; zero-filled, every entry would read "mated now" and
+// every root move would look like a mate. Such a file is ignored and the probe does not answer.
+TEST_F(RobustTables, DistanceFilesAreCheckedToo) {
+    int files = 0;
+    std::string kqkr;
+    for (const fs::directory_entry& entry : fs::directory_iterator(BuildDirectory())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".dtw") && !name.ends_with(".dtb")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(TableFileSound(name, bytes)) << name;
+        files++;
+        if (name == "KQKR.dtw") kqkr.assign(bytes.begin(), bytes.end());
+        std::fill(bytes.begin(), bytes.end(), 0);
+        EXPECT_FALSE(TableFileSound(name, bytes)) << name;
+    }
+    EXPECT_EQ(files, 28);
+    ASSERT_FALSE(kqkr.empty());
+
+    Write("KQKR.dtw", std::string(kqkr.size(), '\0'));
+    Start();
+    ASSERT_TRUE(SetPosition("2r4k/8/8/8/8/8/8/K2Q4 w - -"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ProbeDistanceFile(White), NoThreePieceResult);
+    EXPECT_EQ(ProbeDistanceFile(White), NoThreePieceResult);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(lines, "KQKR.dtw holds no table"), 1) << lines;
+    Write("KQKR.dtw", kqkr); // mended: read again
+    EXPECT_GT(ProbeDistanceFile(White), 0);
+}
+
 // A zero-filled table of the right size reads as draws everywhere: the rook's win would be
 // played as a draw. It is ignored instead, with one line, and the search goes on without it.
 TEST_F(RobustTables, ZeroFilledTableIsIgnoredWithOneLine) {
