@@ -54,14 +54,14 @@ uint32_t BookMove() {
 
 } // namespace
 
-void StartUp() {
+void StartUp(bool readConfiguration) {
     ChooseBook(FindDataFile(BookFileName));
     InitBasicMasks();
     InitAttackTables();
     InitPawnMasks();
     SeedBookRandomFromClock();
     LoadHashKeys();
-    ReadConfiguration();
+    if (readConfiguration) ReadConfiguration();
     Protocol = TProtocol::Console;
     ResetClock();
     SetTableDirectory(std::string(EgtbPath)); // the file's "\" becomes wherever the tables are

@@ -34,8 +34,9 @@ extern bool DrawClaimed;
 // search's limits.
 extern int32_t MovesPerControl, MoveSeconds, IncrementSeconds, TimeLeft, MovesToGo;
 
-// Start-up in its fixed order: tables, keys, configuration, clock, first game.
-void StartUp();
+// Start-up in its fixed order: tables, keys, configuration, clock, first game. Without the
+// configuration the tables stay unallocated and the table directory is the default one.
+void StartUp(bool readConfiguration = true);
 // Start position and the per-game resets.
 void NewGame();
 // Reads lines and moves when asked until "quit" or the end of input.

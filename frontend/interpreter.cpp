@@ -77,16 +77,31 @@ void Setboard(const TLine& line) {
     UseBook = false;
 }
 
-void PerftEntry(const TLine& line) {
-    int64_t depth = 0;
+// The depth of "perft" or "divide"; false, with the error line, when it is unusable.
+bool PerftDepth(const TLine& line, int& depth) {
+    int64_t value = 0;
     // The recursion and the ply-indexed arrays hold depths 1..MaxPly.
-    if (!ParseInteger(line.Rest, depth) || depth < 1 || depth > MaxPly) {
-        SendLine("Error (perft depth must be a number from 1 to " + std::to_string(MaxPly) +
-                 "): " + std::string(line.Rest));
-        return;
+    if (!ParseInteger(line.Rest, value) || value < 1 || value > MaxPly) {
+        SendLine("Error (" + std::string(line.Word) + " depth must be a number from 1 to " +
+                 std::to_string(MaxPly) + "): " + std::string(line.Rest));
+        return false;
     }
+    depth = int(value);
+    return true;
+}
+
+void PerftEntry(const TLine& line) {
+    int depth = 0;
+    if (!PerftDepth(line, depth)) return;
     EndEditMode();
-    PerftCommand(SideToMove, int(depth));
+    PerftCommand(SideToMove, depth);
+}
+
+void DivideEntry(const TLine& line) {
+    int depth = 0;
+    if (!PerftDepth(line, depth)) return;
+    EndEditMode();
+    DivideCommand(SideToMove, depth);
 }
 
 void XboardEntry(const TLine&) {
@@ -217,6 +232,7 @@ const TEntry Entries[] = {
     {"help", NotXboard, Help},
     {"setboard", Always, Setboard},
     {"perft", NotXboard, PerftEntry},
+    {"divide", NotXboard, DivideEntry},
     {"xboard", NotXboard, XboardEntry},
     {"uci Uci UCI", Always, UciEntry},
     {"isready", Uci, IsReady},

@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     FindDataDirectories();
-    StartUp();
+    // The benchmark sizes its own tables, so it neither reads nor writes the configuration
+    // file of the directory it runs in.
+    StartUp(argument != "bench");
     if (argument == "bench") {
         RunBench();
         return 0;

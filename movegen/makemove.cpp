@@ -1,6 +1,9 @@
 // Make and unmake. The board bitboards are changed in place; everything else about a position
 // lives in Tree[ply + 1], so unmaking only restores bitboards and needs no saved data.
 // The perft recursion lives here too, one instance per side, so that both inline into it.
+// Debug builds check the whole position after every make, unmake and null move.
+#include <cassert>
+
 #include "movegen/movegen.h"
 #include "movegen/sides.h"
 
@@ -178,10 +181,11 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
     child.BlackPieceUnits = units[Black];
     child.PawnKey = pawnKey;
     child.Key = key ^ SideKey;
+    assert(PositionIsConsistent(ply + 1, Them));
     return legal;
 }
 
-template <int Side> void UnmakeMoveT(uint32_t move) {
+template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
     using S = TSideBoards<Side>;
     using E = TSideBoards<1 - Side>;
     constexpr int Forward = Side == White ? 8 : -8;
@@ -202,6 +206,7 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
             E::Pawns() ^= Bit(victim);
             E::Own() ^= Bit(victim);
             ToggleSquare(victim);
+            assert(PositionIsConsistent(ply, Side));
             return;
         }
     } else {
@@ -216,6 +221,7 @@ template <int Side> void UnmakeMoveT(uint32_t move) {
         if (captured < Pawn || captured > Queen) captured = Queen;
         TogglePiece<1 - Side>(captured, Bit(to));
     }
+    assert(PositionIsConsistent(ply, Side));
 }
 
 template <int Side> void PerftT(int remaining, int ply) {
@@ -230,7 +236,7 @@ template <int Side> void PerftT(int remaining, int ply) {
             else
                 PerftT<1 - Side>(remaining - 1, ply + 1);
         }
-        UnmakeMoveT<Side>(move);
+        UnmakeMoveT<Side>(move, ply);
     }
 }
 
@@ -247,11 +253,11 @@ bool MakeMove(int side, uint32_t move, int ply) {
     return side == White ? MakeMoveT<White>(move, ply) : MakeMoveT<Black>(move, ply);
 }
 
-void UnmakeMove(int side, uint32_t move, int /*ply*/) {
+void UnmakeMove(int side, uint32_t move, int ply) {
     if (side == White)
-        UnmakeMoveT<White>(move);
+        UnmakeMoveT<White>(move, ply);
     else
-        UnmakeMoveT<Black>(move);
+        UnmakeMoveT<Black>(move, ply);
 }
 
 void MakeNullMove(int ply) {
@@ -262,6 +268,11 @@ void MakeNullMove(int ply) {
     Tree[ply + 1].Key = Tree[ply].Key ^ SideKey;
     if (Tree[ply].EpSquare) Tree[ply + 1].Key ^= PieceKeys[12][Tree[ply].EpSquare];
     Fifty[ply + 1] = Fifty[ply] + 1;
+#ifndef NDEBUG
+    // The record holds no side to move; the key of the position passed on tells it.
+    const int side = Tree[ply].Key == ComputeKey(White, Tree[ply].EpSquare) ? White : Black;
+    assert(PositionIsConsistent(ply + 1, side ^ 1));
+#endif
 }
 
 void CommitGameMove(uint32_t move) {

@@ -56,6 +56,8 @@ void CommitGameMove(uint32_t move);
 extern uint64_t PerftNodes;
 void Perft(int side, int remaining, int ply);
 void PerftCommand(int side, int depth);
+// One line "MOVE COUNT" per legal root move in text order, then "Total COUNT".
+void DivideCommand(int side, int depth);
 
 // Static exchange evaluation.
 // Material value by signed piece code -6..6 (both colours alike, index 0 gives 0).

@@ -1,5 +1,10 @@
-// Perft: counts the legal move sequences of a given length, making and unmaking every leaf.
+// Perft: counts the legal move sequences of a given length, making and unmaking every leaf;
+// divide gives the count under each root move, to find the move a generator gets wrong.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "board/platform.h"
 #include "movegen/movegen.h"
@@ -20,4 +25,27 @@ void PerftCommand(int side, int depth) {
     std::snprintf(line, sizeof line, "Depth-%d  %llu nodes%9.2f seconds %9.1f knps", depth,
                   (unsigned long long)PerftNodes, seconds, knps);
     SendLine(line);
+}
+
+void DivideCommand(int side, int depth) {
+    GenerateAll(side, 1);
+    const std::vector<uint32_t> moves(MoveList[1] + 1, MoveList[1] + 1 + MoveList[1][0]);
+    std::vector<std::pair<std::string, uint64_t>> counts;
+    uint64_t total = 0;
+    for (uint32_t move : moves) {
+        if (MakeMove(side, move, 1)) {
+            PerftNodes = 1;
+            if (depth > 1) {
+                PerftNodes = 0;
+                Perft(side ^ 1, depth - 1, 2);
+            }
+            counts.emplace_back(MoveToText(move), PerftNodes);
+            total += PerftNodes;
+        }
+        UnmakeMove(side, move, 1);
+    }
+    // In text order, so that a list from another program can be set beside it line by line.
+    std::sort(counts.begin(), counts.end());
+    for (const auto& [text, count] : counts) SendLine(text + " " + std::to_string(count));
+    SendLine("Total " + std::to_string(total));
 }

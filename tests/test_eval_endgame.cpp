@@ -33,11 +33,18 @@ TEST(EndgameScaling, Rules) {
         {"3k4/8/3P4/3K4/8/8/1R6/7r w - -", White, 8, 8},
         {"3k4/8/3P4/3K4/8/8/1R6/4r3 w - -", White, 64, 8},
     };
+    // Each case and its colour mirror, where the factors change places: every rule's Black
+    // half is checked as well as its White half.
     for (const TCase& c : cases) {
         ASSERT_TRUE(PrepareTerms(c.Fen)) << c.Fen;
         EndgameScaling(c.Side, 1);
         EXPECT_EQ(ScaleWhite, c.White) << c.Fen << " side " << c.Side;
         EXPECT_EQ(ScaleBlack, c.Black) << c.Fen << " side " << c.Side;
+        const std::string mirror = MirrorFen(c.Fen);
+        ASSERT_TRUE(PrepareTerms(mirror)) << mirror;
+        EndgameScaling(c.Side ^ 1, 1);
+        EXPECT_EQ(ScaleWhite, c.Black) << mirror << " side " << (c.Side ^ 1);
+        EXPECT_EQ(ScaleBlack, c.White) << mirror << " side " << (c.Side ^ 1);
     }
 }
 

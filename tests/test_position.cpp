@@ -87,6 +87,8 @@ TEST(Position, ImpossibleCastlingAndEnPassantAreDropped) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 0, D6},
         {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},    // no black pawn that just moved
         {"4k3/8/3p4/3pP3/8/8/8/4K3 w - d6", 0, 0}, // target square occupied
+        {"4k3/4p3/8/3Pp3/8/8/8/4K3 w - e6", 0, 0}, // the pawn's starting square occupied
+        {"4k3/8/8/8/3pP3/8/4P3/4K3 b - e3", 0, 0},
         {"4k3/8/8/8/3Pp3/8/8/4K3 b - d3", 0, D3},
         {"4k3/8/8/8/3Pp3/8/8/4K3 w - d3", 0, 0}, // wrong side to move for that square
     };

@@ -45,14 +45,23 @@ TEST(StaticExchange, Sequences) {
         // The cheapest capturer goes first: the c-pawn takes back before the queen, so the
         // rook's capture on d5 is answered by the queen (taking with the queen first: 100).
         {"3rk3/8/5n2/3P4/2P5/8/8/3QK3 b - -", F6, D5, Knight, 0, -300},
+        // Doubled defenders: the rook on d8 recaptures through d7 once its partner has gone,
+        // so the knight is lost for the pawn; without it, the pawn is won.
+        {"3r2k1/3r4/8/3p4/5N2/8/8/3R2K1 w - -", F4, D5, Knight, 0, -300},
+        {"6k1/3r4/8/3p4/5N2/8/8/3R2K1 w - -", F4, D5, Knight, 0, 100},
         // A pawn push with a rook behind it on the file, and without.
         {"4k3/8/4p3/8/3P4/8/8/3RK3 w - -", D4, D5, Pawn, 0, 0},
         {"4k3/8/4p3/8/3P4/8/8/4K3 w - -", D4, D5, Pawn, 0, -100},
     };
+    // Each case and its colour mirror, so that both colours' recaptures are played out.
     for (const TCase& c : cases) {
-        ASSERT_TRUE(SetQuietly(c.Fen)) << c.Fen;
-        uint32_t move = MakeMoveWord(c.From, c.To, c.Piece) | uint32_t(c.Promotion) << 24;
-        EXPECT_EQ(StaticExchange(SideToMove, move), c.Expected)
-            << c.Fen << " " << charArray[c.From] << charArray[c.To];
+        for (int mirror = 0; mirror < 2; mirror++) {
+            const std::string fen = mirror ? MirrorFen(c.Fen) : c.Fen;
+            const int from = c.From ^ 56 * mirror, to = c.To ^ 56 * mirror;
+            ASSERT_TRUE(SetQuietly(fen)) << fen;
+            uint32_t move = MakeMoveWord(from, to, c.Piece) | uint32_t(c.Promotion) << 24;
+            EXPECT_EQ(StaticExchange(SideToMove, move), c.Expected)
+                << fen << " " << charArray[from] << charArray[to];
+        }
     }
 }

@@ -35,8 +35,8 @@ namespace fuzz {
 // Small tables keep every input cheap: a "uci" line or a new game clears them whole.
 constexpr int32_t SmallHash = 1024, SmallPawnHash = 1024;
 // Limits the targets put on what would otherwise make one input run for minutes: the depth of
-// every think, the perft depth, and the table sizes a line may ask for. Their own limits are
-// covered by the unit tests of the front end.
+// every think, the perft and divide depth, and the table sizes a line may ask for. Their own
+// limits are covered by the unit tests of the front end.
 constexpr int32_t DeepestThink = 3;
 constexpr int64_t DeepestPerft = 2;
 constexpr int64_t LargestHashOption = 2;     // UCI units: 8192 buckets, 65536 pawn entries
@@ -157,8 +157,9 @@ inline bool GamePositionSound() {
 inline std::string TameLine(std::string_view line) {
     TLine parts = SplitLine(line);
     int64_t value;
-    if (parts.Word == "perft" && ParseInteger(parts.Rest, value) && value > DeepestPerft)
-        return "perft " + std::to_string(DeepestPerft);
+    if ((parts.Word == "perft" || parts.Word == "divide") && ParseInteger(parts.Rest, value) &&
+        value > DeepestPerft)
+        return std::string(parts.Word) + " " + std::to_string(DeepestPerft);
     if (parts.Word == "setoption" && line.find("ash") != std::string_view::npos) {
         size_t blank = line.rfind(' ');
         if (blank != std::string_view::npos && ParseWholeNumber(line.substr(blank + 1), value) &&
