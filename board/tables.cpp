@@ -63,44 +63,44 @@ int BitA8H1(int square) {
 }
 
 // Squares of one line in the bit order of its occupancy index, and the index of `square` in it.
-struct TLine {
+struct TBoardLine {
     int Squares[8];
     int Length;
     int Self;
 };
 
-TLine RankLine(int s) {
-    TLine line{{}, 8, File(s)};
+TBoardLine RankLine(int s) {
+    TBoardLine line{{}, 8, File(s)};
     for (int j = 0; j < 8; j++) line.Squares[j] = Square(j, Rank(s));
     return line;
 }
 
-TLine FileLine(int s) {
-    TLine line{{}, 8, Rank(s)};
+TBoardLine FileLine(int s) {
+    TBoardLine line{{}, 8, Rank(s)};
     for (int j = 0; j < 8; j++) line.Squares[j] = Square(File(s), j);
     return line;
 }
 
-TLine A1H8Line(int s) {
+TBoardLine A1H8Line(int s) {
     int f = File(s), r = Rank(s), low = f < r ? f : r;
     int start = Square(f - low, r - low);
-    TLine line{{}, 8 - std::abs(f - r), low};
+    TBoardLine line{{}, 8 - std::abs(f - r), low};
     for (int j = 0; j < line.Length; j++) line.Squares[j] = start + 9 * j;
     return line;
 }
 
-TLine A8H1Line(int s) {
+TBoardLine A8H1Line(int s) {
     int f = File(s), t = File(s) + Rank(s);
     int startFile = t <= 7 ? 0 : t - 7;
-    TLine line{{}, 8 - std::abs(t - 7), f - startFile};
+    TBoardLine line{{}, 8 - std::abs(t - 7), f - startFile};
     for (int j = 0; j < line.Length; j++)
         line.Squares[j] = Square(startFile + j, t - startFile - j);
     return line;
 }
 
-void FillSlidingTable(Bitboard table[64][256], TLine (*lineOf)(int)) {
+void FillSlidingTable(Bitboard table[64][256], TBoardLine (*lineOf)(int)) {
     for (int s = 0; s < 64; s++) {
-        TLine line = lineOf(s);
+        TBoardLine line = lineOf(s);
         for (int occupancy = 0; occupancy < 256; occupancy++) {
             Bitboard attacks = 0;
             for (int step = -1; step <= 1; step += 2) {
