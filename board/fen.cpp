@@ -180,7 +180,7 @@ bool SetPosition(std::string_view text) {
     TParsedFen fen = ParseFen(text);
     if (!fen.Error) ValidateFen(fen);
     if (fen.Error) {
-        SendLine(std::string("Illegal position: ") + fen.Error);
+        SendMessage(std::string("Illegal position: ") + fen.Error);
         return false;
     }
 
@@ -192,7 +192,7 @@ bool SetPosition(std::string_view text) {
     if (fen.Side == White ? AttackedByWhite(blackKing) : AttackedByBlack(whiteKing)) {
         for (int row = 0; row < 12; row++) *PieceBoards[row] = saved[row];
         RebuildDerivedBoards();
-        SendLine("Illegal position: the side not to move is in check");
+        SendMessage("Illegal position: the side not to move is in check");
         return false;
     }
 

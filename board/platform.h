@@ -10,6 +10,10 @@ constexpr double CentisecondsPerDay = 100 * SecondsPerDay;
 
 // Every line the engine prints leaves through here, flushed at once for the interface.
 void SendLine(std::string_view text);
+// A message for the user (an error or a status, not a protocol command): one line with
+// MessagePrefix in front, which the front end sets for a protocol that wants one.
+void SendMessage(std::string_view text);
+extern const char* MessagePrefix;
 
 // Wall clock as a fraction of days since an arbitrary epoch, and the same in centiseconds.
 double WallClockDays();

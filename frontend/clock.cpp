@@ -124,8 +124,8 @@ void ClockUciGo(std::string_view arguments) {
     while (!AtEnd(words)) {
         std::string_view name = NextWord(words);
         bool known = name == "wtime" || name == "btime" || name == "winc" || name == "binc" ||
-                     name == "movestogo" || name == "movetime" || name == "depth";
-        if (!known) continue;    // infinite, ponder, nodes, mate, searchmoves and their numbers
+                     name == "movestogo" || name == "movetime";
+        if (!known) continue; // the search limits of "go" and their values are read elsewhere
         if (AtEnd(words)) break; // a name without its value
         int64_t x;
         if (!ParseWholeNumber(NextWord(words), x)) continue; // no number: nothing changes
@@ -140,9 +140,6 @@ void ClockUciGo(std::string_view arguments) {
         } else if (name == "movetime") {
             Limits.TimeMode = TTimeMode::FixedPerMove;
             MoveSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
-        } else if (name == "depth") {
-            Limits.MaxDepth = int32_t(Clamp(x, 0, MaxSearchDepth));
-            Limits.DepthLimited = true;
         }
     }
 }

@@ -77,6 +77,8 @@ void TellUser(std::string_view text);
 void UciIdentify();
 void UciSetOption(const TLine& line);
 void UciPosition(const TLine& line);
+// The search limits of "go" for the coming think (the clock words go to ClockUciGo).
+void UciGo(const TLine& line);
 
 // Edit-mode entries.
 void EnterEditMode();

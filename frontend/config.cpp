@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#if defined(__unix__)
+#include <unistd.h>
+#endif
 
 #include "board/savefile.h"
 #include "egtb/egtb.h"
@@ -45,8 +48,19 @@ void WriteDefaultFile() {
     SaveWholeFile(ConfigFileName, text, reason);
 }
 
-// Whether blocks of these sizes can be had at the same time, without keeping them.
+// The largest tables the engine makes: the bucket count must stay a positive 32-bit mask.
+constexpr int64_t LargestBuckets = int64_t(1) << 27;
+constexpr int64_t Megabyte = int64_t(1) << 20;
+
+// Whether blocks of these sizes can be had at the same time, without keeping them. A system
+// that promises more than it has would only fail when the tables are cleared, so more than
+// the machine's memory is never asked for.
 bool MemoryAvailable(size_t bytes, size_t count) {
+#if defined(_SC_PHYS_PAGES)
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && pageSize > 0 && bytes * count > size_t(pages) * size_t(pageSize))
+        return false;
+#endif
     void* blocks[2] = {nullptr, nullptr};
     bool ok = true;
     for (size_t i = 0; i < count && i < 2; i++) {
@@ -94,7 +108,7 @@ void SetTableDirectory(std::string_view text) {
 }
 
 void ResizeHash(int64_t entries) {
-    entries = Clamp(entries, 1, LargestHashSize / 8);
+    entries = Clamp(entries, 1, LargestBuckets);
     size_t bytes = size_t(entries + 1) * sizeof(Tentry);
     if (WhiteToMoveHash && BlackToMoveHash && !MemoryAvailable(bytes, 2)) {
         TellUser("Not enough memory for hash tables of " + std::to_string(entries) +
@@ -105,6 +119,16 @@ void ResizeHash(int64_t entries) {
     if (HashEntries < entries)
         TellUser("Not enough memory: hash tables of " + std::to_string(HashEntries) +
                  " buckets instead of " + std::to_string(entries));
+}
+
+void ResizeHashMegabytes(int64_t megabytes) {
+    // Buckets are used through a mask, so their number is a power of two; both tables, each
+    // with its spare bucket, within the size.
+    const int64_t bytes = megabytes * Megabyte;
+    const int64_t perBucket = 2 * int64_t(sizeof(Tentry));
+    int64_t buckets = 1;
+    while (buckets < LargestBuckets && (2 * buckets + 1) * perBucket <= bytes) buckets *= 2;
+    ResizeHash(buckets);
 }
 
 void ResizePawnHash(int64_t entries) {

@@ -52,6 +52,47 @@ uint32_t BookMove() {
     return legal;
 }
 
+// Whether the side to move has a move: a think that plays none must not announce the result.
+bool HasLegalMove() {
+    GenerateAll(SideToMove, 1);
+    for (uint32_t i = 1; i <= MoveList[1][0]; i++) {
+        const uint32_t move = MoveList[1][i];
+        const bool legal = MakeMove(SideToMove, move, 1);
+        UnmakeMove(SideToMove, move, 1);
+        if (legal) return true;
+    }
+    return false;
+}
+
+// The preparation every search shares: the table's age and the evaluation's king squares.
+void PrepareSearch() {
+    if (++HashAge > HashAgeCycle) HashAge = 0;
+    EvalWhiteKing = Tree[1].WhiteKingSquare;
+    EvalBlackKing = Tree[1].BlackKingSquare;
+}
+
+// A think that plays no move: analysis of the game position, or pondering on it while the
+// opponent is to move (silent, so that the interface sees nothing of the opponent's side; the
+// table keeps what it found for the engine's own think).
+void ThinkWithoutMove(bool silent) {
+    ClearThinkLimits();
+    Limits.Infinite = true;
+    Limits.Silent = silent;
+    BeginThink(false);
+    if (HasLegalMove()) {
+        PrepareSearch();
+        Think();
+    }
+    EndThink();
+    ClearThinkLimits();
+}
+
+// Pondering is for the time the interface waits for the opponent, and only in a game.
+bool PonderWanted() {
+    return PonderEnabled && Protocol == TProtocol::Xboard && !ForceMode && !AnalyzeMode &&
+           !EditMode && !QuitRequested;
+}
+
 } // namespace
 
 void StartUp(bool readConfiguration) {
@@ -85,18 +126,30 @@ void NewGame() {
 }
 
 void MainLoop() {
+    StartInputReader();
     std::string line;
+    // Analysis starts afresh after every line handled in analysis mode: each either changed
+    // the position or ended a think that had to end before it could be handled.
+    bool analysisDue = false;
     for (;;) {
-        if (!EngineToMove || ForceMode) {
-            // The end of input ends the program as "quit" would: there is nobody left to answer.
-            if (!std::getline(std::cin, line)) return;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            InterpretLine(line);
+        if (QuitRequested) return;
+        if (AnalyzeMode && analysisDue && !EditMode) {
+            analysisDue = false;
+            ThinkWithoutMove(false);
             continue;
         }
-        if (QuitRequested) return;
-        ThinkAndMove();
-        EngineToMove = false;
+        if (EngineToMove && !ForceMode && !AnalyzeMode) {
+            ThinkAndMove();
+            EngineToMove = false;
+            const bool played = ThinkEnd == TThinkEnd::None || ThinkEnd == TThinkEnd::Stopped;
+            if (PonderWanted() && played && HasLegalMove())
+                ThinkWithoutMove(true);
+            continue;
+        }
+        // The end of input ends the program as "quit" would: there is nobody left to answer.
+        if (!NextInputLine(line)) return;
+        InterpretLine(line);
+        analysisDue = AnalyzeMode;
     }
 }
 
@@ -104,6 +157,7 @@ void ThinkAndMove() {
     // Step 1.
     uint32_t move = 0;
     RootScore = 0;
+    ThinkEnd = TThinkEnd::None;
     // A board left half-edited is set up (or given back) before anything looks at it.
     if (EditMode) LeaveEditMode();
 
@@ -116,21 +170,39 @@ void ThinkAndMove() {
         ForcedWhiteMoves = ForcedBlackMoves = 0;
     }
 
-    // Step 3. The opening book.
-    if (UseBook) move = BookMove();
+    const bool uci = Protocol == TProtocol::Uci;
+    if (!uci) ClearThinkLimits();
+    // A position the interface set was refused: there is nothing to search it knows of.
+    if (uci && PositionRefused) {
+        BeginThink(false);
+        EndThink();
+        if (!QuitRequested) SendLine("bestmove 0000");
+        EngineToMove = false;
+        return;
+    }
+
+    // Step 3. The opening book, when the think has no limits a book move could break.
+    const bool bookAllowed = !Limits.Infinite && !Limits.Pondering && Limits.MateLimit == 0 &&
+                             Limits.SearchMoveCount == 0;
+    if (UseBook && bookAllowed) move = BookMove();
 
     bool scored = true, searched = false;
     if (!move) {
         // Step 4. Search preparation.
-        AllocateTime();
-        if (++HashAge > HashAgeCycle) HashAge = 0;
-        EvalWhiteKing = Tree[1].WhiteKingSquare;
-        EvalBlackKing = Tree[1].BlackKingSquare;
+        BeginThink(!uci || UciGoClocked);
+        PrepareSearch();
 
         // Steps 5 and 6. The search; no move means mate or stalemate, already announced.
         move = Think();
         searched = true;
+        EndThink();
+        // Asked to quit, or the think's game has gone: nothing more to say.
+        if (QuitRequested || ThinkEnd == TThinkEnd::Aborted) {
+            EngineToMove = false;
+            return;
+        }
         if (!move) {
+            if (uci) SendLine("bestmove 0000");
             EngineToMove = false;
             return;
         }

@@ -66,6 +66,8 @@ void SetTableDirectory(std::string_view text);
 // Table sizes from the interface or the file; when the memory cannot be had the current
 // table stays and one line says so.
 void ResizeHash(int64_t entries);
+// Both transposition tables within this many megabytes (the UCI "Hash", xboard "memory").
+void ResizeHashMegabytes(int64_t megabytes);
 void ResizePawnHash(int64_t entries);
 
 // A position from FEN text as the new game position: SetPosition, then the front end's part
@@ -87,3 +89,27 @@ bool TakeBackMoves(int n);
 // Sets the side to move of the game position, keeping its key and check flag right; false
 // when that side's opponent would be in check.
 bool ChangeSideToMove(int side);
+
+// Standard input, read on a thread of its own that only queues whole lines. NextInputLine
+// gives the lines kept during a think first, then waits for the next one; it and
+// WaitInputLine return false at the end of input, PollInputLine when nothing is queued.
+void StartInputReader();
+bool NextInputLine(std::string& line);
+bool WaitInputLine(std::string& line);
+bool PollInputLine(std::string& line);
+void KeepInputLine(std::string line);
+bool InputEnded();
+
+// Thinking while listening. A think starts with BeginThink (the clock, or none, and the look
+// at the input at every clock check) and ends with EndThink, which first waits for the
+// interface when the think has no end of its own (infinite, pondering, analysis).
+enum class TThinkEnd { None, Stopped, Aborted, Quit };
+extern TThinkEnd ThinkEnd;    // how the last think was ended from outside; None if by itself
+extern bool AnalyzeMode;      // xboard "analyze" until "exit"
+extern bool PonderEnabled;    // xboard "hard": think on the opponent's time
+extern bool PositionRefused;  // the last UCI "position" was refused: no move to search
+extern bool UciGoClocked;     // the last UCI "go" gave a clock
+extern bool UciPonder;        // the UCI "Ponder" option
+void ClearThinkLimits();
+void BeginThink(bool clocked);
+void EndThink();

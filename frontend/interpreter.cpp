@@ -3,6 +3,7 @@
 // The console and xboard entries live here, the UCI and edit-mode ones beside it.
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 #include "board/platform.h"
@@ -15,12 +16,7 @@
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-void TellUser(std::string_view text) {
-    if (Protocol == TProtocol::Uci)
-        SendLine("info string " + std::string(text));
-    else
-        SendLine(text);
-}
+void TellUser(std::string_view text) { SendMessage(text); }
 
 namespace {
 
@@ -106,6 +102,7 @@ void DivideEntry(const TLine& line) {
 
 void XboardEntry(const TLine&) {
     Protocol = TProtocol::Xboard;
+    MessagePrefix = "";
     // The interface may interrupt the engine with SIGINT, which would otherwise end it.
     std::signal(SIGINT, SIG_IGN);
     SendLine(" ");
@@ -116,10 +113,15 @@ void IsReady(const TLine&) { SendLine("readyok"); }
 void SetOption(const TLine& line) { UciSetOption(line); }
 void Position(const TLine& line) { UciPosition(line); }
 
+// What "protover" announces, one feature a line; "done=1" comes last.
+const char* const Features[] = {"setboard=1", "ping=1",    "analyze=1", "sigint=0",
+                                "sigterm=0",  "colors=0",  "memory=1"};
+
 void Protover(const TLine&) {
-    SendLine("feature setboard=1");
-    SendLine("feature ping=1");
+    SendLine(std::string("feature ") + Features[0]);
+    SendLine(std::string("feature ") + Features[1]);
     SendLine(std::string("feature myname=\"") + EngineName + "\"");
+    for (size_t i = 2; i < std::size(Features); i++) SendLine(std::string("feature ") + Features[i]);
     SendSharedOptions(true);
     SendLine("feature done=1");
 }
@@ -132,6 +134,27 @@ void OptionEntry(const TLine& line) {
     if (!SetSharedOption(rest.substr(0, equals), value))
         SendLine("Error (unknown option): " + std::string(line.Text));
 }
+
+void Analyze(const TLine&) {
+    EndEditMode();
+    AnalyzeMode = true;
+}
+void Exit(const TLine&) { AnalyzeMode = false; }
+void Easy(const TLine&) { PonderEnabled = false; }
+void Hard(const TLine&) { PonderEnabled = true; }
+
+void Memory(const TLine& line) {
+    int64_t megabytes;
+    if (!ParseInteger(line.Rest, megabytes) || megabytes < 1) {
+        BadArguments(line);
+        return;
+    }
+    // The pawn table takes its share of the memory first.
+    const int64_t pawnMegabytes = (int64_t(PawnHashEntries) + 1) * int64_t(sizeof(TPawn)) >> 20;
+    ResizeHashMegabytes(megabytes > pawnMegabytes ? megabytes - pawnMegabytes : 1);
+}
+
+void UciNewGame(const TLine&) { NewGame(); }
 
 void Ping(const TLine& line) { SendLine("pong " + std::string(line.Rest)); }
 void New(const TLine&) { NewGame(); }
@@ -169,7 +192,7 @@ void Go(const TLine& line) {
         EngineToMove = true;
     }
     if (Protocol == TProtocol::Uci) {
-        ClockUciGo(line.Rest);
+        UciGo(line);
         EngineToMove = true;
     }
     if (EngineToMove) EndEditMode();
@@ -211,6 +234,7 @@ void MoveEntry(const TLine& line) {
     PlayGameMove(move);
     RecordGamePosition();
     AnnounceDraws();
+    if (AnalyzeMode) return; // analysed, never answered
     if (!ForceMode)
         EngineToMove = true;
     else if (SideToMove == Black)
@@ -236,17 +260,23 @@ const TEntry Entries[] = {
     {"xboard", NotXboard, XboardEntry},
     {"uci Uci UCI", Always, UciEntry},
     {"isready", Uci, IsReady},
+    {"ucinewgame", Uci, UciNewGame},
     {"setoption", Uci, SetOption},
     {"position", Uci, Position},
     {"protover", Xboard, Protover},
     {"option", Xboard, OptionEntry},
     {"ping", Xboard, Ping},
     {"new", Xboard, New},
+    {"analyze", Xboard, Analyze},
+    {"exit", Xboard, Exit},
+    {"easy", Xboard, Easy},
+    {"hard", Xboard, Hard},
+    {"memory", Xboard, Memory},
     {"edit", Xboard, Edit},
     {"undo", Always, Undo},
     {"remove", Always, Remove},
     {"quit", Always, Quit},
-    {"random otim ? draw result accepted easy hard stop", Always, Nothing},
+    {"random otim ? draw result accepted easy hard stop ponderhit", Always, Nothing},
     {"force", Xboard, Force},
     {"go", Always, Go},
     {"white", Xboard, WhiteEntry},
@@ -284,5 +314,5 @@ void InterpretLine(std::string_view text) {
             return;
         }
     }
-    SendLine("Unknown command," + std::string(line.Word));
+    TellUser("Unknown command," + std::string(line.Word));
 }

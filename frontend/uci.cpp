@@ -1,6 +1,5 @@
-// The UCI entries: identification with its options, the options themselves, and "position"
-// with its list of moves.
-#include <algorithm>
+// The UCI entries: identification with its options, the options themselves, "position" with
+// its list of moves, and the search limits of "go".
 #include <string>
 
 #include "board/platform.h"
@@ -11,65 +10,104 @@
 #include "frontend/options.h"
 #include "search/search.h"
 
+bool PositionRefused, UciGoClocked, UciPonder;
+
 namespace {
 
 // The ranges announced by "uci"; values outside them are brought inside.
-constexpr int64_t HashMin = 1, HashMax = 256, HashUnit = 8192;
+constexpr int64_t HashMin = 1, HashMax = 65536;
 constexpr int64_t PawnHashMin = 1, PawnHashMax = 8, PawnHashUnit = 65536;
-constexpr int64_t UciHashEntries = 32768, UciPawnHashEntries = 262144;
+constexpr int64_t DeepestIteration = MaxSearchDepth;
 
-// The value after "value", when the word before it is "value".
-bool OptionValue(TWords& words, std::string_view& value) {
-    if (NextWord(words) != "value") return false;
-    value = NextWord(words);
-    return true;
+void SetHash(std::string_view value) {
+    int64_t n;
+    if (ParseWholeNumber(value, n)) ResizeHashMegabytes(Clamp(n, HashMin, HashMax));
+}
+
+void SetPawnHash(std::string_view value) {
+    int64_t n;
+    if (ParseWholeNumber(value, n))
+        ResizePawnHash(Clamp(n, PawnHashMin, PawnHashMax) * PawnHashUnit);
+}
+
+void SetTablePath(std::string_view value) { SetTableDirectory(value); }
+
+void SetPonder(std::string_view value) {
+    if (value == "true" || value == "false") UciPonder = value == "true";
+}
+
+void SetMultiPv(std::string_view value) {
+    int64_t n;
+    if (ParseWholeNumber(value, n)) Limits.MultiPv = int32_t(Clamp(n, 1, MaxMultiPv));
+}
+
+struct TOption {
+    std::string_view Name, Alias; // the alias is the other spelling the engine accepts
+    std::string_view Announce;    // the "option" line without "option name NAME "
+    std::string_view Default;     // applied by "uci"
+    void (*Set)(std::string_view value);
+};
+
+const TOption Options[] = {
+    {"Hash", "hash", "type spin default 16 min 1 max 65536", "16", SetHash},
+    {"Phash", "PHash", "type spin default 4 min 1 max 8", "4", SetPawnHash},
+    {"vexilegtbpath", "", "type string default \\", "\\", SetTablePath},
+    {"Ponder", "", "type check default false", "false", SetPonder},
+    {"MultiPV", "", "type spin default 1 min 1 max 16", "1", SetMultiPv},
+};
+
+// The rest of the line after the first blank, uncut.
+std::string_view Arguments(const TLine& line) {
+    size_t blank = line.Text.find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : line.Text.substr(blank + 1);
+}
+
+bool IsClockWord(std::string_view word) {
+    return word == "wtime" || word == "btime" || word == "winc" || word == "binc" ||
+           word == "movestogo" || word == "movetime";
 }
 
 } // namespace
 
 void UciIdentify() {
     Protocol = TProtocol::Uci;
+    MessagePrefix = "info string ";
     SendLine(std::string("id name ") + EngineName);
     SendLine("id author Tessaly");
-    SendLine("option name Hash type spin default  1 min 1 max 256");
-    SendLine("option name Phash type spin default 4 min 1 max 8");
-    SendLine("option name vexilegtbpath type string default \\");
+    for (const TOption& option : Options)
+        SendLine("option name " + std::string(option.Name) + ' ' + std::string(option.Announce));
     SendSharedOptions(false);
-    ResizeHash(UciHashEntries);
-    ResizePawnHash(UciPawnHashEntries);
-    SetTableDirectory("\\");
+    for (const TOption& option : Options) option.Set(option.Default);
     SendLine("uciok");
 }
 
 void UciSetOption(const TLine& line) {
-    // The shared options' names and values may hold blanks: "name" up to " value", then the
-    // rest of the line, however long (a book's path).
-    std::string_view rest = line.Text.substr(std::min(line.Text.size(), line.Word.size() + 1));
-    if (rest.starts_with("name ")) {
-        rest.remove_prefix(5);
-        size_t value = rest.find(" value ");
-        std::string_view name = rest.substr(0, value);
-        if (SetSharedOption(name, value == rest.npos ? "" : rest.substr(value + 7))) return;
+    // "setoption name NAME [value VALUE]": the name and the value may both hold blanks.
+    std::string_view text = Arguments(line);
+    if (text.substr(0, 5) != "name ") return;
+    text.remove_prefix(5);
+    size_t at = text.find(" value ");
+    std::string_view name = text.substr(0, at);
+    bool valued = at != std::string_view::npos;
+    if (!valued && name.size() >= 6 && name.substr(name.size() - 6) == " value") {
+        // "value" at the very end, with nothing after it: an empty value.
+        name.remove_suffix(6);
+        at = text.size();
+        valued = true;
     }
-
-    TWords words{line.Rest};
-    if (NextWord(words) != "name") return;
-    std::string_view name = NextWord(words), value;
-    if (!OptionValue(words, value)) return;
-    int64_t n;
-    if (name == "Hash" || name == "hash") {
-        if (ParseWholeNumber(value, n)) ResizeHash(Clamp(n, HashMin, HashMax) * HashUnit);
-    } else if (name == "Phash" || name == "PHash") {
-        if (ParseWholeNumber(value, n))
-            ResizePawnHash(Clamp(n, PawnHashMin, PawnHashMax) * PawnHashUnit);
-    } else if (name == "vexilegtbpath") {
-        SetTableDirectory(value);
+    std::string_view value = at + 7 <= text.size() ? text.substr(at + 7) : std::string_view{};
+    if (SetSharedOption(name, value)) return;
+    for (const TOption& option : Options) {
+        if (name != option.Name && (option.Alias.empty() || name != option.Alias)) continue;
+        // Only a button goes without a value.
+        if (valued || option.Announce.starts_with("type button")) option.Set(value);
+        return;
     }
 }
 
 void UciPosition(const TLine& line) {
     std::string_view text = line.Text;
-    TWords words{line.Rest};
+    TWords words{Arguments(line)};
     std::string_view first = NextWord(words);
     size_t moves = text.find("moves");
     bool placed = true;
@@ -85,6 +123,8 @@ void UciPosition(const TLine& line) {
         UseBook = false;
         placed = SetGamePosition(fen);
     }
+    // Until a position is accepted the engine has none the interface knows.
+    PositionRefused = !placed;
     // Moves meant for a position that was refused would be played on another one.
     if (moves == std::string_view::npos || !placed) return;
     size_t firstMove = moves + 6;
@@ -97,4 +137,51 @@ void UciPosition(const TLine& line) {
         if (!move) break; // the rest would follow from a position the board does not have
         PlayGameMove(move);
     }
+}
+
+void UciGo(const TLine& line) {
+    const std::string_view arguments = Arguments(line);
+    ClearThinkLimits();
+    Limits.DepthLimited = false;
+    ClockUciGo(arguments);
+    bool clock = false, limit = false;
+    TWords words{arguments};
+    while (!AtEnd(words)) {
+        const std::string_view name = NextWord(words);
+        int64_t x = 0;
+        if (IsClockWord(name)) {
+            TWords peek = words;
+            clock = clock || ParseWholeNumber(NextWord(peek), x);
+        } else if (name == "infinite") {
+            Limits.Infinite = true;
+        } else if (name == "ponder") {
+            Limits.Pondering = true;
+        } else if (name == "depth" || name == "nodes" || name == "mate") {
+            TWords peek = words;
+            if (!ParseWholeNumber(NextWord(peek), x)) continue; // no number: nothing changes
+            words = peek;
+            if (name == "depth") {
+                Limits.MaxDepth = int32_t(Clamp(x, 0, DeepestIteration));
+                Limits.DepthLimited = true;
+                limit = true;
+            } else if (name == "nodes" && x > 0) {
+                // The node counter is 32 bits wide.
+                Limits.NodeLimit = uint64_t(Clamp(x, 1, UINT32_MAX));
+                limit = true;
+            } else if (name == "mate" && x > 0) {
+                Limits.MateLimit = int32_t(Clamp(x, 1, DeepestIteration));
+                limit = true;
+            }
+        } else if (name == "searchmoves") {
+            // Moves up to the first word that is not a legal move.
+            for (TWords peek = words; !AtEnd(peek); words = peek) {
+                const uint32_t move = LegalMoveFromText(NextWord(peek));
+                if (!move || Limits.SearchMoveCount >= MaxListMoves) break;
+                Limits.SearchMoves[size_t(Limits.SearchMoveCount++)] = move;
+            }
+        }
+    }
+    UciGoClocked = clock;
+    // Nothing says when to stop: the interface will.
+    if (!clock && !limit) Limits.Infinite = true;
 }

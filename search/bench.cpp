@@ -23,6 +23,7 @@ void PrepareFreshSearch(std::string_view fen, int depth) {
     ResetKillers();
     ResetSearchHistory();
     SetPosition(fen);
+    Limits = TSearchLimits{};
     PostMode = true;
     HashAge = 1;
     Limits.DepthLimited = true;

@@ -8,6 +8,7 @@
 
 TProtocol Protocol = TProtocol::Console;
 bool PostMode;
+int32_t ReportedLine;
 
 namespace {
 
@@ -22,6 +23,7 @@ void AppendVariation(std::string& line) {
 } // namespace
 
 void Report(int depth, int score, const char* bound, bool kibitz) {
+    if (Limits.Silent) return;
     if (!PostMode) {
         SendLine("");
         return;
@@ -40,7 +42,9 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
         line = std::to_string(depth) + ' ' + std::to_string(s) + ' ' + std::to_string(t) + ' ' +
                std::to_string(NodeCount) + ' ';
     } else {
-        line = "info depth " + std::to_string(depth) + " time " + std::to_string(t * 10) +
+        line = "info depth " + std::to_string(depth) + ' ';
+        if (ReportedLine > 0) line += "multipv " + std::to_string(ReportedLine) + ' ';
+        line += "time " + std::to_string(t * 10) +
                " nodes " + std::to_string(NodeCount) + ' ';
         if (t > 25) line += "nps " + std::to_string(int64_t(NodeCount) * 100 / t) + ' ';
         if (s > 32000 || s < -32000) {

@@ -26,6 +26,36 @@ bool NoEnPassantPending(int side) {
                          : !(BlackPawnAttacks[ep] & WhitePawns);
 }
 
+// Keeps only the root moves the interface named, in the list's order; a list that names no legal
+// move leaves every move in.
+void KeepSearchMoves() {
+    if (Limits.SearchMoveCount == 0) return;
+    uint32_t* list = MoveList[1];
+    int32_t* scores = ForcingScores[1];
+    const int n = int(list[0]);
+    int kept = 0;
+    for (int i = 1; i <= n; i++) {
+        for (int k = 0; k < Limits.SearchMoveCount; k++) {
+            if (Limits.SearchMoves[size_t(k)] != list[i]) continue;
+            kept++;
+            list[kept] = list[i];
+            scores[kept] = scores[i];
+            break;
+        }
+    }
+    if (kept > 0) list[0] = uint32_t(kept);
+}
+
+// Whether a score is a mate for the side to move within the mate limit's number of moves.
+bool MateLimitReached(int score) {
+    return Limits.MateLimit > 0 && score > MateBound &&
+           (Infinity - score + 1) / 2 <= Limits.MateLimit;
+}
+
+double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * CentisecondsPerDay; }
+
+} // namespace
+
 // Score of a root move from the three-piece tables or the four-man distance files, or false
 // when they do not answer.
 bool ProbeRootTables(int side, uint32_t m, int& score) {
@@ -46,9 +76,12 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
     return true;
 }
 
-double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * CentisecondsPerDay; }
-
-} // namespace
+int RootPushExtension(int side, uint32_t m) {
+    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
+                   StaticExchange(side, m) >= 0
+               ? 1
+               : 0;
+}
 
 void PrepareRootMoves(int side) {
     // Step 1. Quiet moves, then every capture.
@@ -91,6 +124,7 @@ void PrepareRootMoves(int side) {
     // the impossible +32700 still counts as legal.)
     while (n > 0 && scores[n] == IllegalRootScore) n--;
     list[0] = uint32_t(n);
+    KeepSearchMoves();
 
     // Step 6.
     RootFlags.EasyMove = n >= 2 && scores[1] > scores[2] + 150;
@@ -129,10 +163,7 @@ int RootSearch(int side, int depth) {
     const int n = int(MoveList[1][0]);
     for (int i = 1; i <= n; i++) {
         const uint32_t m = MoveList[1][i];
-        int ext = (MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
-                   StaticExchange(side, m) >= 0)
-                      ? 1
-                      : 0;
+        int ext = RootPushExtension(side, m);
         MakeMove(side, m, 1);
         if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, i);
         Tree[2].InCheck = IsAttacked(side, king);
@@ -226,13 +257,17 @@ uint32_t Think() {
         IterationDepth = d;
         RootFlags.RootScoreDrop = false;
         RootFlags.RootNewBest = false;
-        const int s = RootSearch(side, d);
+        const int s = Limits.MultiPv > 1 ? MultiPvRootSearch(side, d) : RootSearch(side, d);
         if (Tree[1].BestMove != 0) {
             BestRootMove = Tree[1].BestMove;
             RootScore = s;
         }
         if (StopSearch) break;
         if (s == MateAtRoot) RootFlags.MateFound = true;
+        if (MateLimitReached(s)) {
+            if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
+            break;
+        }
         if (d > 4 && (s > MateBound || s < -MateBound)) break;
         RootFlags.PrevScoreDrop = RootFlags.RootScoreDrop;
         RootFlags.RootScoreDrop = false;
@@ -240,7 +275,8 @@ uint32_t Think() {
             RootFlags.TimeExtended = false;
             Limits.TimeBudget = RootFlags.SavedBudget;
         }
-        Report(IterationDepth, s, "e", false);
+        // The several-line search has reported its lines itself.
+        if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
         const double elapsed = ElapsedCentiseconds();
         if (d > 4 && RootFlags.EasyMove && elapsed > Limits.TimeBudget / 6 &&

@@ -7,6 +7,7 @@
 #include "movegen/movegen.h"
 
 bool StopSearch;
+bool (*ListenHook)();
 uint32_t TbHits;
 double SearchStart, LastClock;
 uint32_t PvTable[ListPlies][ListPlies + 1];
@@ -228,7 +229,18 @@ bool TimeUp() {
     LastClock = WallClockDays();
     const double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
     ClockCountdown = Limits.CheckInterval;
+    if (OutsideStop()) return true;
     return elapsed >= Limits.TimeBudget;
+}
+
+bool OutsideStop() {
+    if (Limits.NodeLimit != 0) {
+        if (NodeCount >= Limits.NodeLimit) return true;
+        // The next check falls on the limit itself.
+        const uint64_t left = Limits.NodeLimit - NodeCount;
+        if (left < uint64_t(ClockCountdown)) ClockCountdown = int32_t(left);
+    }
+    return ListenHook && ListenHook();
 }
 
 bool IsPassedPawnMove(int side, int piece, int to) {

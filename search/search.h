@@ -103,6 +103,11 @@ bool IsRepetition(int ply);
 bool IsThreefold();
 void UpdatePv(int ply, uint32_t move);
 bool TimeUp();
+// The stops that come from outside the clock, checked with it: the node limit, and the front
+// end's look at its input (ListenHook, null when nobody listens), which may also answer
+// requests that need no stop.
+bool OutsideStop();
+extern bool (*ListenHook)();
 bool IsPassedPawnMove(int side, int piece, int to);
 bool IsMated(int side, int ply);
 
@@ -110,6 +115,15 @@ bool IsMated(int side, int ply);
 // after the result line has been written).
 uint32_t Think();
 int RootSearch(int side, int depth);
+// The same for Limits.MultiPv > 1: every root move scored against the weakest of the best
+// MultiPv found so far, the lines of the best MultiPv reported at the end of the iteration
+// and the root list sorted by score for the next one.
+int MultiPvRootSearch(int side, int depth);
+// Score of a root move (made at ply 1) from the three-piece tables, or false when they do
+// not answer.
+bool ProbeRootTables(int side, uint32_t m, int& score);
+// One more ply for a root pawn push to the seventh that does not lose the pawn.
+int RootPushExtension(int side, uint32_t m);
 void PrepareRootMoves(int side);
 void MoveToFront(uint32_t move);
 void ExtendTime();
@@ -119,6 +133,8 @@ void ExtendTime();
 enum class TProtocol { Console, Xboard, Uci };
 extern TProtocol Protocol;
 extern bool PostMode;
+// The rank of the line Report prints when several are reported (UCI "multipv"); 0 for one.
+extern int32_t ReportedLine;
 
 // Progress lines: bound is "e", "l" or "h".
 void Report(int depth, int score, const char* bound, bool kibitz);

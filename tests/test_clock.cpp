@@ -115,12 +115,13 @@ TEST(ClockState, LevelValuesAndDepthLimit) {
     EXPECT_EQ(Limits.MaxDepth, 50); // the deepest iteration the per-ply arrays hold
     Protocol = TProtocol::Console;
 
-    // A UCI depth stays in force for later searches.
+    // A UCI depth holds for its own search only.
     Protocol = TProtocol::Uci;
     InterpretLine("go depth 6");
-    InterpretLine("go wtime 1000");
     EXPECT_TRUE(Limits.DepthLimited);
     EXPECT_EQ(Limits.MaxDepth, 6);
+    InterpretLine("go wtime 1000");
+    EXPECT_FALSE(Limits.DepthLimited);
     Protocol = TProtocol::Console;
     Limits.DepthLimited = false;
 }

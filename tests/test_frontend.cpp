@@ -240,30 +240,36 @@ TEST_F(FrontendTest, EditModeRefusesBoardsWithoutKings) {
 }
 
 TEST_F(FrontendTest, HashOptions) {
+    // "Hash" is in megabytes for both tables together: the largest power-of-two bucket count
+    // whose two tables (each with its spare bucket) fit.
     Protocol = TProtocol::Uci;
     Run({"setoption name Hash value 16"});
-    EXPECT_EQ(HashEntries, 131072);
-    EXPECT_EQ(HashMask, 131071);
+    EXPECT_EQ(HashEntries, 32768);
+    EXPECT_EQ(HashMask, 32767);
     Run({"setoption name hash value 2"});
-    EXPECT_EQ(HashEntries, 16384);
+    EXPECT_EQ(HashEntries, 4096);
     Run({"setoption name HASH value 4", "setoption name Hash value x", "setoption name Hash size 4",
          "setoption name Hash", "setoption Hash value 4"});
-    EXPECT_EQ(HashEntries, 16384);
+    EXPECT_EQ(HashEntries, 4096);
     Run({"setoption name Hash value 0"});
-    EXPECT_EQ(HashEntries, 8192); // brought into the announced range 1..256
+    EXPECT_EQ(HashEntries, 2048); // brought into the announced range: 1 MB
     Run({"setoption name Phash value 2"});
     EXPECT_EQ(PawnHashEntries, 131072);
     Run({"setoption name PHash value 99"});
     EXPECT_EQ(PawnHashEntries, 524288);
     EXPECT_EQ(PawnHashMask, 524287u);
 
+    // A value may hold blanks.
     Run({"setoption name vexilegtbpath value tables here"});
-    EXPECT_EQ(EgtbPath, "tables/");
+    EXPECT_EQ(EgtbPath, "tables here/");
+    Run({"setoption name MultiPV value 99"});
+    EXPECT_EQ(Limits.MultiPv, 16);
 
     EXPECT_EQ(Run({"uci"}).substr(0, 20), "id name Vexil 4.14.0");
     EXPECT_EQ(HashEntries, 32768);
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(EgtbPath, "\\");
+    EXPECT_EQ(Limits.MultiPv, 1);
     AllocateHash(1024);
     AllocatePawnHash(1024);
 }

@@ -1,0 +1,82 @@
+// Standard input, read on a thread of its own that does nothing but queue whole lines, so
+// that the engine can look at what came in while it thinks. Everything else, the answers
+// included, happens on the engine's one thread.
+#include <condition_variable>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "frontend/frontend.h"
+
+namespace {
+
+struct TInputQueue {
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    std::deque<std::string> Lines;
+    bool Ended = false; // the end of input follows the queued lines
+};
+
+// Never destroyed: the reader may still wait in a read when the program ends.
+TInputQueue& Queue = *new TInputQueue;
+
+// Lines taken during a think and kept for after it, oldest first; the engine's thread only.
+std::deque<std::string> Kept;
+
+bool Started = false;
+
+void ReadLines() {
+    std::string line;
+    for (;;) {
+        const bool got = bool(std::getline(std::cin, line));
+        if (got && !line.empty() && line.back() == '\r') line.pop_back();
+        std::lock_guard<std::mutex> hold(Queue.Lock);
+        if (got)
+            Queue.Lines.push_back(line);
+        else
+            Queue.Ended = true;
+        Queue.Arrived.notify_one();
+        if (!got) return;
+    }
+}
+
+bool TakeQueued(std::string& line, bool wait) {
+    std::unique_lock<std::mutex> hold(Queue.Lock);
+    if (wait) Queue.Arrived.wait(hold, [] { return !Queue.Lines.empty() || Queue.Ended; });
+    if (Queue.Lines.empty()) return false;
+    line = std::move(Queue.Lines.front());
+    Queue.Lines.pop_front();
+    return true;
+}
+
+} // namespace
+
+void StartInputReader() {
+    if (Started) return;
+    Started = true;
+    std::thread(ReadLines).detach();
+}
+
+bool NextInputLine(std::string& line) {
+    if (!Kept.empty()) {
+        line = std::move(Kept.front());
+        Kept.pop_front();
+        return true;
+    }
+    return TakeQueued(line, true);
+}
+
+bool PollInputLine(std::string& line) { return TakeQueued(line, false); }
+
+bool WaitInputLine(std::string& line) { return TakeQueued(line, true); }
+
+void KeepInputLine(std::string line) { Kept.push_back(std::move(line)); }
+
+bool KeptInputLines() { return !Kept.empty(); }
+
+bool InputEnded() {
+    std::lock_guard<std::mutex> hold(Queue.Lock);
+    return Queue.Ended && Queue.Lines.empty();
+}

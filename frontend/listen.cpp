@@ -1,0 +1,189 @@
+// What the engine does with its input while it thinks. The search calls ListenWhileThinking at
+// its clock checks (on the engine's own thread, so nothing here is shared with the reader but
+// the queue): requests that need an answer now are answered, those that end the think end
+// it, and the rest are kept, in order, for the main loop once the think is over.
+#include <string>
+
+#include "board/platform.h"
+#include "frontend/commands.h"
+#include "frontend/frontend.h"
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+bool AnalyzeMode, PonderEnabled;
+TThinkEnd ThinkEnd;
+
+namespace {
+
+// Nodes between looks at the input while an interface may be waiting for an answer: a few
+// milliseconds of search.
+constexpr int32_t ListenInterval = 16384;
+
+
+// Whether this think has a clock that "ponderhit" starts.
+bool ClockAfterPonderHit;
+
+// No time limit: analysis, pondering, and limits of depth, nodes or mate alone.
+void SetUnlimitedBudget() {
+    Limits.TimeBudget = UnlimitedBudget;
+    Limits.MayExtendTime = false;
+    Limits.HalfTimeLeft = 0;
+    Limits.CheckInterval = ListenInterval;
+}
+
+void CapCheckInterval() {
+    if (Limits.CheckInterval > ListenInterval) Limits.CheckInterval = ListenInterval;
+}
+
+// The xboard status line: time, nodes, depth, root moves left and in all, the current move.
+void SendStatus() {
+    const int n = int(MoveList[1][0]);
+    int index = n;
+    for (int i = 1; i <= n; i++)
+        if (MoveList[1][i] == Tree[1].CurrentMove) index = i;
+    const double elapsed = (WallClockDays() - SearchStart) * CentisecondsPerDay;
+    const uint32_t move = Tree[1].CurrentMove;
+    SendLine("stat01: " + std::to_string(int64_t(elapsed)) + ' ' + std::to_string(NodeCount) +
+             ' ' + std::to_string(IterationDepth) + ' ' + std::to_string(n - index) + ' ' +
+             std::to_string(n) + ' ' + (move ? MoveToText(move) : std::string("none")));
+}
+
+bool End(TThinkEnd how) {
+    ThinkEnd = how;
+    return true;
+}
+
+// The line ends the think without a move; it is handled once the think is over.
+bool EndAndKeep(const std::string& text) {
+    KeepInputLine(text);
+    return End(TThinkEnd::Aborted);
+}
+
+// The think goes on; the line waits until it is over.
+bool Keep(const std::string& text) {
+    KeepInputLine(text);
+    return false;
+}
+
+void PonderHit() {
+    Limits.Pondering = false;
+    if (!ClockAfterPonderHit) return;
+    // The clock of the "go" line runs from now.
+    AllocateTime();
+    CapCheckInterval();
+    SearchStart = WallClockDays();
+}
+
+bool UciLine(const TLine& line, const std::string& text) {
+    if (line.Word == "isready") {
+        SendLine("readyok");
+        return false;
+    }
+    if (line.Word == "stop") return End(TThinkEnd::Stopped);
+    if (line.Word == "quit") {
+        QuitRequested = true;
+        return End(TThinkEnd::Quit);
+    }
+    if (line.Word == "ponderhit") {
+        if (Limits.Pondering) PonderHit();
+        return false;
+    }
+    return Keep(text);
+}
+
+bool XboardLine(const TLine& line, const std::string& text) {
+    const std::string_view word = line.Word;
+    if (word == "quit") {
+        QuitRequested = true;
+        return End(TThinkEnd::Quit);
+    }
+    if (word == ".") {
+        SendStatus();
+        return false;
+    }
+    if (word == "post" || word == "nopost") {
+        PostMode = word == "post";
+        return false;
+    }
+    const bool ponderingOpponent = Limits.Silent;
+    if (word == "easy" || word == "hard") {
+        PonderEnabled = word == "hard";
+        return ponderingOpponent && !PonderEnabled && End(TThinkEnd::Aborted);
+    }
+    if (AnalyzeMode) {
+        if (word == "exit") {
+            AnalyzeMode = false;
+            return End(TThinkEnd::Aborted);
+        }
+        if (word == "ping") {
+            SendLine("pong " + std::string(line.Rest));
+            return false;
+        }
+        if (word == "?" || word == "hint" || word == "bk") return false;
+        return EndAndKeep(text); // a new position (or a new mode) to analyse
+    }
+    if (ponderingOpponent) return EndAndKeep(text); // the opponent's move, or a change of plan
+    if (word == "?") return End(TThinkEnd::Stopped);
+    // Lines about later moves: answered after this one.
+    for (std::string_view later : {"ping", "time", "otim", "level", "st", "sd", "random",
+                                   "accepted", "rejected", "computer", "name", "rating", "ics",
+                                   "draw", "hint", "bk", "protover"})
+        if (word == later) return Keep(text);
+    // "force", "new", "result", a move, a take-back or a new position: the game this think
+    // was for has gone, so no move is played.
+    return EndAndKeep(text);
+}
+
+// One line that came during a think; true ends the think.
+bool ThinkingLine(const std::string& text) {
+    if (text.empty()) return false;
+    const TLine line = SplitLine(text);
+    return Protocol == TProtocol::Uci ? UciLine(line, text) : XboardLine(line, text);
+}
+
+} // namespace
+
+bool ListenWhileThinking() {
+    if (ThinkEnd != TThinkEnd::None) return true;
+    std::string text;
+    while (PollInputLine(text))
+        if (ThinkingLine(text)) return true;
+    // Nobody is left to stop a think without an end of its own.
+    if (InputEnded() && (Limits.Infinite || Limits.Pondering || AnalyzeMode)) {
+        QuitRequested = true;
+        return End(TThinkEnd::Quit);
+    }
+    return false;
+}
+
+void BeginThink(bool clocked) {
+    ThinkEnd = TThinkEnd::None;
+    ClockAfterPonderHit = clocked;
+    if (Protocol != TProtocol::Console) ListenHook = ListenWhileThinking;
+    if (!clocked || Limits.Pondering)
+        SetUnlimitedBudget();
+    else
+        AllocateTime();
+    if (Protocol != TProtocol::Console) CapCheckInterval();
+}
+
+void EndThink() {
+    // A think without an end of its own waits for one.
+    while ((Limits.Infinite || Limits.Pondering) && ThinkEnd == TThinkEnd::None) {
+        std::string text;
+        if (!WaitInputLine(text)) {
+            QuitRequested = true;
+            ThinkEnd = TThinkEnd::Quit;
+        } else {
+            ThinkingLine(text);
+        }
+    }
+    ListenHook = nullptr;
+}
+
+void ClearThinkLimits() {
+    Limits.Infinite = Limits.Pondering = Limits.Silent = false;
+    Limits.NodeLimit = 0;
+    Limits.MateLimit = 0;
+    Limits.SearchMoveCount = 0;
+}

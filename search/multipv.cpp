@@ -1,0 +1,116 @@
+// The root search that reports several lines: each root move is searched against the weakest
+// of the best lines found so far in the iteration, so that the best MultiPv moves get exact
+// scores and variations of their own.
+#include <algorithm>
+#include <array>
+
+#include "movegen/movegen.h"
+#include "search/search.h"
+
+namespace {
+
+// A root move's result in the current iteration; below every real score when the move is
+// not among the best lines (or not yet searched).
+constexpr int32_t NotALine = -(Infinity + 2);
+
+struct TRootLine {
+    uint32_t Move = 0;
+    int32_t Score = NotALine;
+    int32_t End = 0; // the variation is Pv[1..End]
+    std::array<uint32_t, ListPlies + 1> Pv{};
+};
+
+std::array<TRootLine, MaxListMoves + 1> Lines;
+
+// Prints the best `count` lines with their rank and leaves the best one in PvTable[1].
+void ReportLines(int depth, int count) {
+    for (int k = count; k >= 1; k--) {
+        const TRootLine& line = Lines[size_t(k)];
+        for (int j = 1; j <= line.End; j++) PvTable[1][j] = line.Pv[size_t(j)];
+        PvEnd[1] = line.End;
+        if (k == 1 || line.Score != NotALine) {
+            ReportedLine = k;
+            Report(depth, line.Score, "e", false);
+        }
+    }
+    ReportedLine = 0;
+}
+
+} // namespace
+
+int MultiPvRootSearch(int side, int depth) {
+    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
+    const int other = side ^ 1;
+    const int n = int(MoveList[1][0]);
+    const int wanted = std::min(Limits.MultiPv, n);
+    Tree[1].BestMove = 0;
+    int best = -Infinity;
+    // Scores of the lines completed in this iteration, best first.
+    std::array<int32_t, MaxMultiPv> top;
+    int topCount = 0;
+
+    for (int i = 1; i <= n; i++) {
+        const uint32_t m = MoveList[1][i];
+        TRootLine& line = Lines[size_t(i)];
+        line.Move = m;
+        line.Score = NotALine;
+        // A move must beat the weakest of the best lines to be one of them.
+        const int alpha = topCount < wanted ? -Infinity : top[size_t(wanted - 1)];
+        int ext = RootPushExtension(side, m);
+        MakeMove(side, m, 1);
+        if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, i);
+        Tree[2].InCheck = IsAttacked(side, king);
+        if (Tree[2].InCheck) ext = 1;
+        Tree[1].CurrentMove = m;
+        PvEnd[2] = 1;
+
+        int score;
+        if (!ProbeRootTables(side, m, score)) {
+            const int newDepth = depth + ext - 1;
+            if (alpha == -Infinity) {
+                score = -Search(other, -Infinity, Infinity, 2, newDepth, true, true);
+            } else {
+                score = -Search(other, -alpha - 1, -alpha, 2, newDepth, true, false);
+                if (score > alpha && !StopSearch)
+                    score = -Search(other, -Infinity, -alpha, 2, newDepth, true, true);
+            }
+        }
+        UnmakeMove(side, m, 1);
+        if (StopSearch) break;
+        if (score <= alpha) continue;
+
+        UpdatePv(1, m);
+        line.Score = score;
+        line.End = PvEnd[1];
+        for (int j = 1; j <= line.End; j++) line.Pv[size_t(j)] = PvTable[1][j];
+        int at = std::min(topCount, wanted - 1);
+        while (at > 0 && top[size_t(at - 1)] < score) {
+            top[size_t(at)] = top[size_t(at - 1)];
+            at--;
+        }
+        top[size_t(at)] = score;
+        if (topCount < wanted) topCount++;
+        if (score > best) {
+            if (i > 1) RootFlags.RootNewBest = true;
+            best = score;
+            Tree[1].BestMove = m;
+        }
+    }
+    if (StopSearch) {
+        // The variation of the move the think will play, as the plain search leaves it.
+        for (int i = 1; i <= n; i++) {
+            const TRootLine& line = Lines[size_t(i)];
+            if (line.Move != Tree[1].BestMove || Tree[1].BestMove == 0) continue;
+            for (int j = 1; j <= line.End; j++) PvTable[1][j] = line.Pv[size_t(j)];
+            PvEnd[1] = line.End;
+        }
+        return best;
+    }
+
+    // Best first for the report and the next iteration; equal scores keep their order.
+    std::stable_sort(Lines.begin() + 1, Lines.begin() + n + 1,
+                     [](const TRootLine& a, const TRootLine& b) { return a.Score > b.Score; });
+    for (int i = 1; i <= n; i++) MoveList[1][i] = Lines[size_t(i)].Move;
+    ReportLines(IterationDepth, wanted);
+    return best;
+}
