@@ -5,33 +5,128 @@ Usage: run_transcript.py ENGINE INPUT EXPECTED WORKDIR
 
 Each expected line must equal the engine's line, except lines starting with "<regex>", whose
 remainder is a regular expression the whole engine line must match (timings, node rates).
+
+Input lines are sent as they come, except these, which pace the conversation as an interface
+would (the engine reads its input while it thinks, so a line sent too early may interrupt):
+  <wait>REGEX       wait for the next engine line that matches REGEX as a whole
+  <wait S>REGEX     the same, and it must come within S seconds of the last line sent
+  <sleep>S          wait S seconds
+  <exit S>          the engine must end within S seconds of the last line sent, input still open
+At the end of the file the input is closed and the engine must end by itself.
 """
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import threading
+import time
+
+PATIENCE = 120  # seconds for any wait without a bound of its own
+
+
+class Engine:
+    def __init__(self, engine, work):
+        self.process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        cwd=work)
+        self.lines = []
+        self.changed = threading.Condition()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        self.seen = 0  # output lines already matched by a wait
+        self.sent = time.monotonic()
+
+    def read(self):
+        for raw in self.process.stdout:
+            with self.changed:
+                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()
+
+    def send(self, line):
+        try:
+            self.process.stdin.write(line)
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            pass
+        self.sent = time.monotonic()
+
+    def wait(self, pattern, bound):
+        deadline = self.sent + (bound if bound is not None else PATIENCE)
+        with self.changed:
+            while True:
+                for i in range(self.seen, len(self.lines)):
+                    if re.fullmatch(pattern, self.lines[i]):
+                        self.seen = i + 1
+                        return time.monotonic() - self.sent
+                left = deadline - time.monotonic()
+                if left <= 0 or (not self.reader.is_alive() and self.process.poll() is not None):
+                    return None
+                self.changed.wait(min(left, 0.05))
+
+    def ended_within(self, bound):
+        try:
+            self.process.wait(timeout=max(0.0, self.sent + bound - time.monotonic()))
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+
+def converse(engine, script):
+    failures = []
+    for number, line in enumerate(script, 1):
+        text = line.rstrip(b"\n").decode(errors="replace")
+        directive = re.match(r"<(wait|sleep|exit)(?: ([0-9.]+))?>(.*)$", text)
+        if not directive:
+            engine.send(line)
+            continue
+        kind, bound, rest = directive.groups()
+        bound = float(bound) if bound else None
+        if kind == "sleep":
+            time.sleep(float(rest))
+        elif kind == "exit":
+            if not engine.ended_within(bound):
+                failures.append(f"input line {number}: engine still running after {bound} s")
+        else:
+            took = engine.wait(rest, bound)
+            if took is None:
+                what = f"within {bound} s" if bound is not None else "at all"
+                failures.append(f"input line {number}: no line matching {rest!r} {what}")
+                break
+    return failures
 
 
 def main():
-    engine, input_path, expected_path, workdir = sys.argv[1:5]
+    engine_path, input_path, expected_path, workdir = sys.argv[1:5]
     work = pathlib.Path(workdir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    for data in pathlib.Path(engine).parent.glob("*"):
+    for data in pathlib.Path(engine_path).parent.glob("*"):
         # Data files the engine reads from its working directory (book, tables) come along.
         if data.suffix.lower() in (".bk", ".ftw", ".ftb", ".bbw", ".bbb"):
             shutil.copy(data, work / data.name)
         elif data.suffix.lower() in (".dtw", ".dtb"):
             # The distance files are large and only ever read: linked, not copied.
             (work / data.name).symlink_to(data.resolve())
-    with open(input_path, "rb") as stdin:
-        run = subprocess.run([engine], stdin=stdin, capture_output=True, cwd=work, timeout=300)
-    actual = run.stdout.decode(errors="replace").splitlines()
+    pieces = pathlib.Path(input_path).read_bytes().split(b"\n")
+    script = [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else [])
+    engine = Engine(str(pathlib.Path(engine_path).resolve()), work)
+    failures = converse(engine, script)
+    try:
+        engine.process.stdin.close()
+    except BrokenPipeError:
+        pass
+    try:
+        engine.process.wait(timeout=PATIENCE)
+    except subprocess.TimeoutExpired:
+        engine.process.kill()
+        failures.append("the engine did not end after its input was closed")
+    engine.reader.join(timeout=10)
+    actual = engine.lines
     expected = pathlib.Path(expected_path).read_text().splitlines()
-    failures = []
-    if run.returncode != 0:
-        failures.append(f"exit status {run.returncode}")
+    if engine.process.returncode != 0:
+        failures.append(f"exit status {engine.process.returncode}")
     for i in range(max(len(actual), len(expected))):
         want = expected[i] if i < len(expected) else "<missing>"
         got = actual[i] if i < len(actual) else "<missing>"
