@@ -22,18 +22,22 @@ struct TRootLine {
 
 std::array<TRootLine, MaxListMoves + 1> Lines;
 
+void ShowLine(const TRootLine& line) {
+    for (int j = 1; j <= line.End; j++) PvTable[1][j] = line.Pv[size_t(j)];
+    PvEnd[1] = line.End;
+}
+
 // Prints the best `count` lines with their rank and leaves the best one in PvTable[1].
 void ReportLines(int depth, int count) {
-    for (int k = count; k >= 1; k--) {
+    for (int k = 1; k <= count; k++) {
         const TRootLine& line = Lines[size_t(k)];
-        for (int j = 1; j <= line.End; j++) PvTable[1][j] = line.Pv[size_t(j)];
-        PvEnd[1] = line.End;
-        if (k == 1 || line.Score != NotALine) {
-            ReportedLine = k;
-            Report(depth, line.Score, "e", false);
-        }
+        if (line.Score == NotALine) continue;
+        ShowLine(line);
+        ReportedLine = k;
+        Report(depth, line.Score, "e", false);
     }
     ReportedLine = 0;
+    ShowLine(Lines[1]);
 }
 
 } // namespace
@@ -98,12 +102,9 @@ int MultiPvRootSearch(int side, int depth) {
     }
     if (StopSearch) {
         // The variation of the move the think will play, as the plain search leaves it.
-        for (int i = 1; i <= n; i++) {
-            const TRootLine& line = Lines[size_t(i)];
-            if (line.Move != Tree[1].BestMove || Tree[1].BestMove == 0) continue;
-            for (int j = 1; j <= line.End; j++) PvTable[1][j] = line.Pv[size_t(j)];
-            PvEnd[1] = line.End;
-        }
+        for (int i = 1; i <= n; i++)
+            if (Tree[1].BestMove != 0 && Lines[size_t(i)].Move == Tree[1].BestMove)
+                ShowLine(Lines[size_t(i)]);
         return best;
     }
 

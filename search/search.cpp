@@ -226,10 +226,10 @@ void UpdatePv(int ply, uint32_t move) {
 }
 
 bool TimeUp() {
+    ClockCountdown = Limits.CheckInterval;
+    if (OutsideStop()) return true; // which may also restart the clock (a ponder hit)
     LastClock = WallClockDays();
     const double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
-    ClockCountdown = Limits.CheckInterval;
-    if (OutsideStop()) return true;
     return elapsed >= Limits.TimeBudget;
 }
 

@@ -4,7 +4,9 @@
 Usage: run_transcript.py ENGINE INPUT EXPECTED WORKDIR
 
 Each expected line must equal the engine's line, except lines starting with "<regex>", whose
-remainder is a regular expression the whole engine line must match (timings, node rates).
+remainder is a regular expression the whole engine line must match (timings, node rates), and
+"<regex*>" and "<regex+>", which take as many engine lines in a row as match (none or more, one
+or more): the lines of a think whose length depends on time.
 
 Input lines are sent as they come, except these, which pace the conversation as an interface
 would (the engine reads its input while it thinks, so a line sent too early may interrupt):
@@ -12,8 +14,12 @@ would (the engine reads its input while it thinks, so a line sent too early may 
   <wait S>REGEX     the same, and it must come within S seconds of the last line sent
   <sleep>S          wait S seconds
   <exit S>          the engine must end within S seconds of the last line sent, input still open
+  <address-space M> (first line only) the engine runs with at most M megabytes of address
+                    space; skipped (exit status 77) in a sanitizer build, which needs far more
 At the end of the file the input is closed and the engine must end by itself.
 """
+import os
+import resource
 import pathlib
 import re
 import shutil
@@ -26,9 +32,13 @@ PATIENCE = 120  # seconds for any wait without a bound of its own
 
 
 class Engine:
-    def __init__(self, engine, work):
+    def __init__(self, engine, work, megabytes):
+        def limit():
+            if megabytes:
+                size = megabytes << 20
+                resource.setrlimit(resource.RLIMIT_AS, (size, size))
         self.process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        cwd=work)
+                                        cwd=work, preexec_fn=limit)
         self.lines = []
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self.read, daemon=True)
@@ -97,6 +107,32 @@ def converse(engine, script):
     return failures
 
 
+def compare(actual, expected):
+    failures = []
+    a = 0
+    for want in expected:
+        repeat = re.match(r"<regex([*+])>(.*)$", want)
+        if repeat:
+            start = a
+            while a < len(actual) and re.fullmatch(repeat.group(2), actual[a]):
+                a += 1
+            if repeat.group(1) == "+" and a == start:
+                got = actual[a] if a < len(actual) else "<missing>"
+                failures.append(f"line {a + 1}: expected {want!r}, got {got!r}")
+            continue
+        got = actual[a] if a < len(actual) else "<missing>"
+        if want.startswith("<regex>"):
+            ok = re.fullmatch(want[len("<regex>"):], got) is not None
+        else:
+            ok = want == got
+        if not ok:
+            failures.append(f"line {a + 1}: expected {want!r}, got {got!r}")
+        a += 1
+    for extra in range(a, len(actual)):
+        failures.append(f"line {extra + 1}: expected '<missing>', got {actual[extra]!r}")
+    return failures
+
+
 def main():
     engine_path, input_path, expected_path, workdir = sys.argv[1:5]
     work = pathlib.Path(workdir)
@@ -111,7 +147,15 @@ def main():
             (work / data.name).symlink_to(data.resolve())
     pieces = pathlib.Path(input_path).read_bytes().split(b"\n")
     script = [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else [])
-    engine = Engine(str(pathlib.Path(engine_path).resolve()), work)
+    megabytes = 0
+    first = re.fullmatch(rb"<address-space (\d+)>\n?", script[0]) if script else None
+    if first:
+        if os.environ.get("VEXIL_SANITIZED"):
+            print("skipped: an address-space limit leaves no room for the sanitizers")
+            sys.exit(77)
+        megabytes = int(first.group(1))
+        script = script[1:]
+    engine = Engine(str(pathlib.Path(engine_path).resolve()), work, megabytes)
     failures = converse(engine, script)
     try:
         engine.process.stdin.close()
@@ -127,15 +171,7 @@ def main():
     expected = pathlib.Path(expected_path).read_text().splitlines()
     if engine.process.returncode != 0:
         failures.append(f"exit status {engine.process.returncode}")
-    for i in range(max(len(actual), len(expected))):
-        want = expected[i] if i < len(expected) else "<missing>"
-        got = actual[i] if i < len(actual) else "<missing>"
-        if want.startswith("<regex>"):
-            ok = re.fullmatch(want[len("<regex>"):], got) is not None
-        else:
-            ok = want == got
-        if not ok:
-            failures.append(f"line {i + 1}: expected {want!r}, got {got!r}")
+    failures += compare(actual, expected)
     if failures:
         print("\n".join(failures[:20]))
         print("--- engine output ---")
