@@ -262,6 +262,10 @@ TEST_F(FrontendTest, HashOptions) {
     // A value may hold blanks.
     Run({"setoption name vexilegtbpath value tables here"});
     EXPECT_EQ(EgtbPath, "tables here/");
+    const std::string deep = "deep/" + std::string(150, 'd');
+    const std::string line = "setoption name vexilegtbpath value " + deep;
+    Run({line.c_str()}); // no cut at 100 characters
+    EXPECT_EQ(EgtbPath, deep + "/");
     Run({"setoption name MultiPV value 99"});
     EXPECT_EQ(Limits.MultiPv, 16);
 

@@ -304,6 +304,59 @@ TEST_F(SearchTest, CurrentMoveLinesFromDepthEleven) {
     EXPECT_EQ(firstMove, report.substr(report.find(" pv ") + 4, 4));
 }
 
+// Several lines: per iteration the best N root moves, ranked, each its own first move, scores
+// never rising with the rank, the move played the first line's; fewer legal moves than N give
+// one line per move.
+TEST_F(SearchTest, MultiPvLines) {
+    struct TCase {
+        const char* Fen;
+        int Wanted, Lines;
+        const char* Best; // or null
+    };
+    const TCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", 3, 3, "a1a8"},
+        {"k7/8/8/8/8/8/8/K7 w - -", 5, 3, nullptr},
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", 4, 4, nullptr},
+    };
+    Protocol = TProtocol::Uci;
+    for (const TCase& c : cases) {
+        PrepareFreshSearch(c.Fen, 5);
+        Limits.MultiPv = c.Wanted;
+        testing::internal::CaptureStdout();
+        const uint32_t move = Think();
+        const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+        for (int depth = 3; depth <= 4; depth++) {
+            std::vector<std::string> firsts;
+            int previous = Infinity + 100;
+            for (const std::string& line : lines) {
+                const std::string head = "info depth " + std::to_string(depth) + " multipv ";
+                if (line.rfind(head, 0) != 0) continue;
+                EXPECT_EQ(line.substr(head.size(), line.find(' ', head.size()) - head.size()),
+                          std::to_string(firsts.size() + 1))
+                    << line;
+                const size_t cp = line.find("score cp "), mate = line.find("score mate ");
+                const int score = cp != std::string::npos ? std::stoi(line.substr(cp + 9))
+                                                          : Infinity - std::stoi(line.substr(mate + 11));
+                EXPECT_LE(score, previous) << line;
+                previous = score;
+                const std::string first = line.substr(line.find(" pv ") + 4, 4);
+                for (const std::string& other : firsts) EXPECT_NE(first, other) << line;
+                firsts.push_back(first);
+            }
+            EXPECT_EQ(int(firsts.size()), c.Lines) << c.Fen << " depth " << depth;
+        }
+        std::string lastBest;
+        for (const std::string& line : lines)
+            if (line.find(" multipv 1 ") != std::string::npos)
+                lastBest = line.substr(line.find(" pv ") + 4, 4);
+        EXPECT_EQ(lastBest, MoveToText(move)) << c.Fen;
+        if (c.Best) {
+            EXPECT_EQ(MoveToText(move), c.Best);
+        }
+    }
+    Limits.MultiPv = 1;
+}
+
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
