@@ -17,7 +17,7 @@ namespace {
 
 // Nodes between looks at the input while an interface may be waiting for an answer: a few
 // milliseconds of search.
-constexpr int32_t ListenInterval = 16384;
+constexpr int32_t ListenInterval = 4096;
 
 
 // Whether this think has a clock that "ponderhit" starts.

@@ -19,9 +19,9 @@ would (the engine reads its input while it thinks, so a line sent too early may 
 At the end of the file the input is closed and the engine must end by itself.
 """
 import os
-import resource
 import pathlib
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -29,6 +29,8 @@ import threading
 import time
 
 PATIENCE = 120  # seconds for any wait without a bound of its own
+# A sanitizer build searches ten or more times slower, so its bounds are wider.
+SLOWNESS = 5 if os.environ.get("VEXIL_SANITIZED") else 1
 
 
 class Engine:
@@ -92,7 +94,7 @@ def converse(engine, script):
             engine.send(line)
             continue
         kind, bound, rest = directive.groups()
-        bound = float(bound) if bound else None
+        bound = float(bound) * SLOWNESS if bound else None
         if kind == "sleep":
             time.sleep(float(rest))
         elif kind == "exit":
