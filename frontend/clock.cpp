@@ -125,7 +125,7 @@ void ClockUciGo(std::string_view arguments) {
         std::string_view name = NextWord(words);
         bool known = name == "wtime" || name == "btime" || name == "winc" || name == "binc" ||
                      name == "movestogo" || name == "movetime";
-        if (!known) continue; // the search limits of "go" and their values are read elsewhere
+        if (!known) continue;    // the search limits of "go" and their values are read elsewhere
         if (AtEnd(words)) break; // a name without its value
         int64_t x;
         if (!ParseWholeNumber(NextWord(words), x)) continue; // no number: nothing changes

@@ -58,8 +58,7 @@ constexpr int64_t Megabyte = int64_t(1) << 20;
 bool MemoryAvailable(size_t bytes, size_t count) {
 #if defined(_SC_PHYS_PAGES)
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && pageSize > 0 && bytes * count > size_t(pages) * size_t(pageSize))
-        return false;
+    if (pages > 0 && pageSize > 0 && bytes * count > size_t(pages) * size_t(pageSize)) return false;
 #endif
     void* blocks[2] = {nullptr, nullptr};
     bool ok = true;

@@ -131,6 +131,8 @@ void MainLoop() {
     // Analysis starts afresh after every line handled in analysis mode: each either changed
     // the position or ended a think that had to end before it could be handled.
     bool analysisDue = false;
+    // Pondering follows the engine's move once the lines kept during its think are answered.
+    bool ponderDue = false;
     for (;;) {
         if (QuitRequested) return;
         if (AnalyzeMode && analysisDue && !EditMode) {
@@ -141,9 +143,12 @@ void MainLoop() {
         if (EngineToMove && !ForceMode && !AnalyzeMode) {
             ThinkAndMove();
             EngineToMove = false;
-            const bool played = ThinkEnd == TThinkEnd::None || ThinkEnd == TThinkEnd::Stopped;
-            if (PonderWanted() && played && HasLegalMove())
-                ThinkWithoutMove(true);
+            ponderDue = ThinkEnd == TThinkEnd::None || ThinkEnd == TThinkEnd::Stopped;
+            continue;
+        }
+        if (ponderDue && !KeptInputLines()) {
+            ponderDue = false;
+            if (PonderWanted() && HasLegalMove()) ThinkWithoutMove(true);
             continue;
         }
         // The end of input ends the program as "quit" would: there is nobody left to answer.

@@ -98,18 +98,19 @@ bool NextInputLine(std::string& line);
 bool WaitInputLine(std::string& line);
 bool PollInputLine(std::string& line);
 void KeepInputLine(std::string line);
+bool KeptInputLines();
 bool InputEnded();
 
 // Thinking while listening. A think starts with BeginThink (the clock, or none, and the look
 // at the input at every clock check) and ends with EndThink, which first waits for the
 // interface when the think has no end of its own (infinite, pondering, analysis).
 enum class TThinkEnd { None, Stopped, Aborted, Quit };
-extern TThinkEnd ThinkEnd;    // how the last think was ended from outside; None if by itself
-extern bool AnalyzeMode;      // xboard "analyze" until "exit"
-extern bool PonderEnabled;    // xboard "hard": think on the opponent's time
-extern bool PositionRefused;  // the last UCI "position" was refused: no move to search
-extern bool UciGoClocked;     // the last UCI "go" gave a clock
-extern bool UciPonder;        // the UCI "Ponder" option
+extern TThinkEnd ThinkEnd;   // how the last think was ended from outside; None if by itself
+extern bool AnalyzeMode;     // xboard "analyze" until "exit"
+extern bool PonderEnabled;   // xboard "hard": think on the opponent's time
+extern bool PositionRefused; // the last UCI "position" was refused: no move to search
+extern bool UciGoClocked;    // the last UCI "go" gave a clock
+extern bool UciPonder;       // the UCI "Ponder" option
 void ClearThinkLimits();
 void BeginThink(bool clocked);
 void EndThink();

@@ -114,14 +114,15 @@ void SetOption(const TLine& line) { UciSetOption(line); }
 void Position(const TLine& line) { UciPosition(line); }
 
 // What "protover" announces, one feature a line; "done=1" comes last.
-const char* const Features[] = {"setboard=1", "ping=1",    "analyze=1", "sigint=0",
-                                "sigterm=0",  "colors=0",  "memory=1"};
+const char* const Features[] = {"setboard=1", "ping=1",   "analyze=1", "sigint=0",
+                                "sigterm=0",  "colors=0", "memory=1"};
 
 void Protover(const TLine&) {
     SendLine(std::string("feature ") + Features[0]);
     SendLine(std::string("feature ") + Features[1]);
     SendLine(std::string("feature myname=\"") + EngineName + "\"");
-    for (size_t i = 2; i < std::size(Features); i++) SendLine(std::string("feature ") + Features[i]);
+    for (size_t i = 2; i < std::size(Features); i++)
+        SendLine(std::string("feature ") + Features[i]);
     SendSharedOptions(true);
     SendLine("feature done=1");
 }

@@ -43,8 +43,8 @@ void SendStatus() {
         if (MoveList[1][i] == Tree[1].CurrentMove) index = i;
     const double elapsed = (WallClockDays() - SearchStart) * CentisecondsPerDay;
     const uint32_t move = Tree[1].CurrentMove;
-    SendLine("stat01: " + std::to_string(int64_t(elapsed)) + ' ' + std::to_string(NodeCount) +
-             ' ' + std::to_string(IterationDepth) + ' ' + std::to_string(n - index) + ' ' +
+    SendLine("stat01: " + std::to_string(int64_t(elapsed)) + ' ' + std::to_string(NodeCount) + ' ' +
+             std::to_string(IterationDepth) + ' ' + std::to_string(n - index) + ' ' +
              std::to_string(n) + ' ' + (move ? MoveToText(move) : std::string("none")));
 }
 
@@ -125,9 +125,9 @@ bool XboardLine(const TLine& line, const std::string& text) {
     if (ponderingOpponent) return EndAndKeep(text); // the opponent's move, or a change of plan
     if (word == "?") return End(TThinkEnd::Stopped);
     // Lines about later moves: answered after this one.
-    for (std::string_view later : {"ping", "time", "otim", "level", "st", "sd", "random",
-                                   "accepted", "rejected", "computer", "name", "rating", "ics",
-                                   "draw", "hint", "bk", "protover"})
+    for (std::string_view later :
+         {"ping", "time", "otim", "level", "st", "sd", "random", "accepted", "rejected", "computer",
+          "name", "rating", "ics", "draw", "hint", "bk", "protover"})
         if (word == later) return Keep(text);
     // "force", "new", "result", a move, a take-back or a new position: the game this think
     // was for has gone, so no move is played.
@@ -141,8 +141,6 @@ bool ThinkingLine(const std::string& text) {
     return Protocol == TProtocol::Uci ? UciLine(line, text) : XboardLine(line, text);
 }
 
-} // namespace
-
 bool ListenWhileThinking() {
     if (ThinkEnd != TThinkEnd::None) return true;
     std::string text;
@@ -155,6 +153,8 @@ bool ListenWhileThinking() {
     }
     return false;
 }
+
+} // namespace
 
 void BeginThink(bool clocked) {
     ThinkEnd = TThinkEnd::None;

@@ -44,8 +44,7 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
     } else {
         line = "info depth " + std::to_string(depth) + ' ';
         if (ReportedLine > 0) line += "multipv " + std::to_string(ReportedLine) + ' ';
-        line += "time " + std::to_string(t * 10) +
-               " nodes " + std::to_string(NodeCount) + ' ';
+        line += "time " + std::to_string(t * 10) + " nodes " + std::to_string(NodeCount) + ' ';
         if (t > 25) line += "nps " + std::to_string(int64_t(NodeCount) * 100 / t) + ' ';
         if (s > 32000 || s < -32000) {
             int mate = s > 0 ? (32768 - s) / 2 : -((s + 32767) / 2);

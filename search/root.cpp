@@ -77,8 +77,7 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
 }
 
 int RootPushExtension(int side, uint32_t m) {
-    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
-                   StaticExchange(side, m) >= 0
+    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) && StaticExchange(side, m) >= 0
                ? 1
                : 0;
 }

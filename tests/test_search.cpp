@@ -335,8 +335,9 @@ TEST_F(SearchTest, MultiPvLines) {
                           std::to_string(firsts.size() + 1))
                     << line;
                 const size_t cp = line.find("score cp "), mate = line.find("score mate ");
-                const int score = cp != std::string::npos ? std::stoi(line.substr(cp + 9))
-                                                          : Infinity - std::stoi(line.substr(mate + 11));
+                const int score = cp != std::string::npos
+                                      ? std::stoi(line.substr(cp + 9))
+                                      : Infinity - std::stoi(line.substr(mate + 11));
                 EXPECT_LE(score, previous) << line;
                 previous = score;
                 const std::string first = line.substr(line.find(" pv ") + 4, 4);

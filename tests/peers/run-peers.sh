@@ -5,11 +5,14 @@
 # build tree into a temporary prefix) and started from an empty directory, as a GUI starts an
 # installed engine. Each game must end with a chess result (mate, resignation or a draw rule),
 # never with a protocol error, a false claim, an illegal move or a lost connection; the
-# installed engine must also offer its installed book.
+# installed engine must also offer its installed book. Then two analysis sessions, natively
+# and through polyglot: 20 seconds of xboard's Analysis Mode, whose thinking lines must keep
+# coming and deepen, then Two Machines from the same window (the Mode menu's key, typed with
+# xdotool), a game that must end as above.
 #
 # Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil, in its build tree; takes
-# about ten minutes)
-# Installs xboard, polyglot, xvfb, xauth and phalanx with apt-get when they are missing.
+# about 25 minutes)
+# Installs xboard, polyglot, xvfb, xauth, xdotool and phalanx with apt-get when missing.
 # The games, xboard's debug logs and polyglot's log stay in the printed work directory.
 set -u
 
@@ -18,7 +21,8 @@ engine=$(realpath "${1:-build/vexil}")
 export PATH="$PATH:/usr/games"
 
 missing=()
-for tool in xboard:xboard polyglot:polyglot xvfb-run:xvfb xauth:xauth phalanx:phalanx; do
+for tool in xboard:xboard polyglot:polyglot xvfb-run:xvfb xauth:xauth phalanx:phalanx \
+    xdotool:xdotool; do
     command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -67,6 +71,49 @@ play() { # label, time-control arguments..., then -- and the first engine's argu
     echo "$label: $((SECONDS - start)) s"
 }
 
+analyse() { # label, then the first engine's arguments
+    local label=$1
+    shift
+    local start=$SECONDS
+    (cd "$work" && timeout 900 xvfb-run -a bash -c '
+        label=$1
+        shift
+        xboard "$@" -scp phalanx -tc 0:30 -inc 1 -initialMode Analysis -popupExitMessage false \
+            -popupMoveErrors false -debug -nameOfDebugFile "$label.debug" -sgf "$label.pgn" \
+            >"$label.stdout" 2>&1 &
+        board=$!
+        sleep 20
+        # Mode menu, Two Machines (Ctrl+T), with the pointer on the board.
+        window=$(xdotool search --name "xboard: " | head -1)
+        xdotool mousemove --window "$window" 200 250 sleep 0.5 key ctrl+t 2>/dev/null
+        for _ in $(seq 600); do
+            grep -q "^\[Result \"[-/012]*\"\]" "$label.pgn" 2>/dev/null && break
+            sleep 1
+        done
+        kill $board' _ "$label" "$@")
+    echo "$label: $((SECONDS - start)) s"
+}
+
+analysis_check() { # label: thinking lines all through the analysis, deeper at its end
+    local label=$1 debug="$work/$1.debug"
+    # "<first : DEPTH SCORE TIME NODES PV" lines between "analyze" and "exit", with the
+    # debug file's millisecond stamps.
+    awk '/>first : analyze/ { on = 1; from = $1 } />first : exit/ { if (on) print "end", $1 - from; on = 0 }
+         on && $2 == "<first" && $4 ~ /^[0-9]+$/ { print $1 - from, $4 }' "$debug" >"$work/$label.lines"
+    local count first last latest span
+    count=$(grep -vc '^end' "$work/$label.lines")
+    first=$(grep -v '^end' "$work/$label.lines" | head -1 | cut -d' ' -f2)
+    last=$(grep -v '^end' "$work/$label.lines" | tail -1 | cut -d' ' -f2)
+    latest=$(grep -v '^end' "$work/$label.lines" | tail -1 | cut -d' ' -f1)
+    span=$(grep '^end' "$work/$label.lines" | head -1 | cut -d' ' -f2)
+    echo "$label: $count thinking lines in ${span:-?} ms, depth ${first:-?} to ${last:-?}, last at ${latest:-?} ms"
+    if [ -z "$span" ] || [ "${count:-0}" -lt 10 ] || [ "${last:-0}" -le "${first:-0}" ] ||
+        [ "${latest:-0}" -lt $((span / 2)) ]; then
+        echo "$label: FAILED, the analysis did not keep thinking and deepening"
+        return 1
+    fi
+}
+
 check() { # label: the game ended by the rules and the engine never disagreed with xboard
     local label=$1 pgn="$work/$1.pgn" debug="$work/$1.debug" failed=0
     local result ending
@@ -108,5 +155,11 @@ if grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' >/dev/null; 
     grep -iE 'illegal|error' "$work/polyglot.log" | grep -v 'option' | head -5
     status=1
 fi
-[ $status -eq 0 ] && echo "all three games ended correctly" || echo "FAILED"
+analyse analysis-xboard -fcp "./$name" -fd "$work/engine"
+analysis_check analysis-xboard || status=1
+check analysis-xboard || status=1
+analyse analysis-uci -fcp "polyglot $work/vexil-uci.ini" -fd "$work"
+analysis_check analysis-uci || status=1
+check analysis-uci || status=1
+[ $status -eq 0 ] && echo "all games and analyses ended correctly" || echo "FAILED"
 exit $status
