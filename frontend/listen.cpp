@@ -19,7 +19,6 @@ namespace {
 // milliseconds of search.
 constexpr int32_t ListenInterval = 4096;
 
-
 // Whether this think has a clock that "ponderhit" starts.
 bool ClockAfterPonderHit;
 
@@ -127,7 +126,7 @@ bool XboardLine(const TLine& line, const std::string& text) {
     // Lines about later moves: answered after this one.
     for (std::string_view later :
          {"ping", "time", "otim", "level", "st", "sd", "random", "accepted", "rejected", "computer",
-          "name", "rating", "ics", "draw", "hint", "bk", "protover"})
+          "name", "rating", "ics", "draw", "hint", "bk", "protover", "option"})
         if (word == later) return Keep(text);
     // "force", "new", "result", a move, a take-back or a new position: the game this think
     // was for has gone, so no move is played.
