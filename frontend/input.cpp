@@ -42,7 +42,9 @@ void ReadLines() {
     }
 }
 
+// Without the reader (a test driving the interpreter itself) there is no input at all.
 bool TakeQueued(std::string& line, bool wait) {
+    if (!Started) return false;
     std::unique_lock<std::mutex> hold(Queue.Lock);
     if (wait) Queue.Arrived.wait(hold, [] { return !Queue.Lines.empty() || Queue.Ended; });
     if (Queue.Lines.empty()) return false;
@@ -77,6 +79,7 @@ void KeepInputLine(std::string line) { Kept.push_back(std::move(line)); }
 bool KeptInputLines() { return !Kept.empty(); }
 
 bool InputEnded() {
+    if (!Started) return true;
     std::lock_guard<std::mutex> hold(Queue.Lock);
     return Queue.Ended && Queue.Lines.empty();
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "board/move.h"
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "book/book.h"
@@ -107,6 +108,10 @@ inline void ResetEngine() {
     Protocol = TProtocol::Console;
     PostMode = false;
     EngineToMove = ForceMode = QuitRequested = EditMode = false;
+    AnalyzeMode = PonderEnabled = PositionRefused = false;
+    MessagePrefix = "";
+    ClearThinkLimits();
+    Limits.MultiPv = 1;
     ResetClock();
     Limits.DepthLimited = false;
     Limits.MaxDepth = 0;
