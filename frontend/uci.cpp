@@ -56,10 +56,9 @@ const TOption Options[] = {
     {"MultiPV", "", "type spin default 1 min 1 max 16", "1", SetMultiPv},
 };
 
-// The rest of the line after the first blank, uncut.
+// The rest of the line after the command word and its blanks, uncut.
 std::string_view Arguments(const TLine& line) {
-    size_t blank = line.Text.find(' ');
-    return blank == std::string_view::npos ? std::string_view{} : line.Text.substr(blank + 1);
+    return SkipBlanks(line.Text.substr(line.Word.size()));
 }
 
 bool IsClockWord(std::string_view word) {
@@ -84,7 +83,7 @@ void UciIdentify() {
 void UciSetOption(const TLine& line) {
     // "setoption name NAME [value VALUE]": the name and the value may both hold blanks.
     std::string_view text = Arguments(line);
-    if (text.substr(0, 5) != "name ") return;
+    if (text.substr(0, 4) != "name" || text.size() < 5 || !IsBlank(text[4])) return;
     text.remove_prefix(5);
     size_t at = text.find(" value ");
     std::string_view name = text.substr(0, at);
@@ -96,6 +95,10 @@ void UciSetOption(const TLine& line) {
         valued = true;
     }
     std::string_view value = at + 7 <= text.size() ? text.substr(at + 7) : std::string_view{};
+    // Blanks around the name and before the value separate words, like single ones.
+    name = SkipBlanks(name);
+    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+    value = SkipBlanks(value);
     if (SetSharedOption(name, value)) return;
     for (const TOption& option : Options) {
         if (name != option.Name && (option.Alias.empty() || name != option.Alias)) continue;
