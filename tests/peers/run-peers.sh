@@ -11,7 +11,7 @@
 # xdotool), a game that must end as above.
 #
 # Usage: tests/peers/run-peers.sh [ENGINE]   (default build/vexil, in its build tree; takes
-# about 25 minutes)
+# about 13 minutes)
 # Installs xboard, polyglot, xvfb, xauth, xdotool and phalanx with apt-get when missing.
 # The games, xboard's debug logs and polyglot's log stay in the printed work directory.
 set -u
