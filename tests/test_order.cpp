@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
+#include "test_util.h"
 
 namespace {
 
@@ -137,6 +139,107 @@ TEST_F(OrderTest, KillerAndHistoryUpdates) {
     EXPECT_EQ(History[Rook][A1], 3); // the history lives for the game
     ResetSearchHistory();
     EXPECT_EQ(History[Rook][A1], 0);
+}
+
+// The plain picker the fast one must match: score every move on the scale (hash move, then
+// captures and promotions, the four killers, the history), then hand out the first of the
+// best scores each time, putting a capture that loses material behind the quiet moves.
+std::vector<uint32_t> PlainOrder(int side, int ply, const uint32_t* list) {
+    const int count = int(list[0]);
+    std::vector<int64_t> scores(count + 1);
+    const uint32_t killers[4] = {Killers[ply][0], Killers[ply][1],
+                                 ply > 2 ? Killers[ply - 2][0] : 0,
+                                 ply > 2 ? Killers[ply - 2][1] : 0};
+    for (int i = 1; i <= count; i++) {
+        const uint32_t m = list[i];
+        int64_t score = History[MovePiece(m)][MoveTo(m)];
+        for (int k = 3; k >= 0; k--)
+            if (m == killers[k]) score = 1500000000 - k;
+        if (m & TacticalMask) score = 2000000000 + TacticalScore(m);
+        if (m == Tree[ply].HashMove) score = 2100000000;
+        scores[i] = score;
+    }
+    std::vector<uint32_t> order;
+    std::vector<bool> tested(count + 1);
+    for (;;) {
+        int best = 0;
+        for (int i = 1; i <= count; i++)
+            if (scores[i] > INT64_MIN && (best == 0 || scores[i] > scores[best])) best = i;
+        if (best == 0) return order;
+        const uint32_t m = list[best];
+        if ((m & TacticalMask) && m != Tree[ply].HashMove && scores[best] >= 2000000000 &&
+            !tested[best]) {
+            tested[best] = true;
+            const int exchange = StaticExchange(side, m);
+            if (exchange < 0) {
+                scores[best] = int64_t(exchange) - 2000000000;
+                continue;
+            }
+        }
+        order.push_back(m);
+        scores[best] = INT64_MIN;
+    }
+}
+
+// Random games from varied starts; at every position random hash moves, killers and history
+// (many ties among them) must give the plain picker's order, evasions included.
+TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
+    const char* starts[] = {
+        StartPositionText,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "rnb2k1r/pp1Pbppp/2p5/q7/2B5/8/PPPQNnPP/RNB1K2R w KQ -",
+    };
+    std::mt19937 random(20261220);
+    const int ply = 3;
+    int positions = 0, evasions = 0;
+    for (const char* start : starts) {
+        ASSERT_TRUE(SetPosition(start));
+        for (int step = 0; step < 60; step++) {
+            const int side = SideToMove;
+            const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+            const bool inCheck = IsAttacked(side ^ 1, king);
+            Tree[ply] = Tree[1];
+            Tree[ply].InCheck = inCheck;
+            uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
+            if (inCheck)
+                GenerateEvasions(side, ply);
+            else
+                GenerateAll(side, ply);
+            const int count = int(list[0]);
+            if (count == 0) break;
+            auto anyMove = [&] { return list[1 + random() % count]; };
+            for (int round = 0; round < 4; round++) {
+                for (auto& row : History)
+                    for (int32_t& value : row)
+                        value = random() % 3 == 0 ? int32_t(random() % 4) : 0;
+                Tree[ply].HashMove = round == 0 ? 0 : anyMove();
+                Killers[ply][0] = anyMove(), Killers[ply][1] = round > 1 ? anyMove() : 0;
+                Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
+                const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
+                std::vector<uint32_t> picked;
+                Tree[ply].Stage = 0;
+                while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply))
+                    picked.push_back(m);
+                ASSERT_EQ(picked, expected) << start << " step " << step << " round " << round;
+                EXPECT_EQ(inCheck ? PickEvasion(side, ply) : PickMove(side, ply), 0u);
+            }
+            positions++;
+            evasions += inCheck;
+            // On to a random legal move.
+            std::vector<uint32_t> legal;
+            for (int i = 1; i <= int(list[0]); i++) {
+                const uint32_t m = list[i];
+                if (MakeMove(side, m, 1)) legal.push_back(m);
+                UnmakeMove(side, m, 1);
+            }
+            if (legal.empty()) break;
+            CommitGameMove(legal[random() % legal.size()]);
+        }
+    }
+    EXPECT_GT(positions, 150);
+    EXPECT_GT(evasions, 5);
 }
 
 } // namespace
