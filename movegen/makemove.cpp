@@ -224,18 +224,55 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
     assert(PositionIsConsistent(ply, Side));
 }
 
+template <int Side> inline bool AttackedByEnemy(int s) {
+    return Side == White ? AttackedByBlack(s) : AttackedByWhite(s);
+}
+
+// The legal moves of the list at `ply`, which is generated. Out of check a move is legal
+// unless it walks the king into an attack or takes a pinned piece off its line, and that is
+// decided without making it; en passant, castling and the moves out of check are made.
+template <int Side> uint64_t CountLegal(int ply) {
+    using S = TSideBoards<Side>;
+    const uint32_t* list = MoveList[ply];
+    const int n = int(list[0]);
+    const int king = Side == White ? Tree[ply].WhiteKingSquare : Tree[ply].BlackKingSquare;
+    const bool inCheck = AttackedByEnemy<Side>(king);
+    Bitboard pinned = 0;
+    if (!inCheck) {
+        for (Bitboard set = S::Own() & (RookRays[king] | BishopRays[king]) & ~Bit(king); set;
+             set &= set - 1)
+            if (IsPinned(Side, king, FirstBit(set))) pinned |= Bit(FirstBit(set));
+    }
+    uint64_t count = 0;
+    for (int i = 1; i <= n; i++) {
+        const uint32_t move = list[i];
+        const int from = MoveFrom(move), to = MoveTo(move);
+        if (inCheck || (move & (EnPassantFlag | CastleFlag))) {
+            count += MakeMoveT<Side>(move, ply);
+            UnmakeMoveT<Side>(move, ply);
+        } else if (from == king) {
+            // Off the board for the test, so that it shades nothing behind it.
+            ToggleSquare(king);
+            count += !AttackedByEnemy<Side>(to);
+            ToggleSquare(king);
+        } else {
+            count += !(pinned & Bit(from)) || Direction[king][to] == Direction[king][from];
+        }
+    }
+    return count;
+}
+
 template <int Side> void PerftT(int remaining, int ply) {
     GenerateAll(Side, ply);
+    if (remaining == 1) {
+        PerftNodes += CountLegal<Side>(ply);
+        return;
+    }
     const uint32_t* list = MoveList[ply];
     const int n = int(list[0]);
     for (int i = 1; i <= n; i++) {
         uint32_t move = list[i];
-        if (MakeMoveT<Side>(move, ply)) {
-            if (remaining == 1)
-                PerftNodes++;
-            else
-                PerftT<1 - Side>(remaining - 1, ply + 1);
-        }
+        if (MakeMoveT<Side>(move, ply)) PerftT<1 - Side>(remaining - 1, ply + 1);
         UnmakeMoveT<Side>(move, ply);
     }
 }
