@@ -27,6 +27,10 @@ extern uint32_t PawnHashMask;
 void AllocatePawnHash(int32_t entries);
 // New game: key and info of every entry to 0; the values stay as they were.
 void ClearPawnHash();
+// Starts fetching the entry of a pawn key that an evaluation will look up soon.
+inline void PrefetchPawnEntry(uint32_t pawnKey) {
+    if (PawnHash) __builtin_prefetch(&PawnHash[pawnKey & PawnHashMask]);
+}
 
 // Evaluation state, rewritten by every call (White's point of view).
 extern int32_t EvalMg, EvalEg;

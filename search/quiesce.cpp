@@ -108,6 +108,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
             UnmakeMove(side, m, ply);
             continue;
         }
+        if (Tree[ply + 1].PawnKey != Tree[ply].PawnKey) PrefetchPawnEntry(Tree[ply + 1].PawnKey);
         Tree[ply + 1].InCheck = IsAttacked(side, king);
         const bool childChecks = checks && (onlyMove || Tree[ply + 1].InCheck);
         const int score = -Quiesce(other, -beta, -alpha, ply + 1, childChecks);

@@ -130,6 +130,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
         }
         movesSearched++;
         PrefetchHash(other, ply + 1);
+        if (Tree[ply + 1].PawnKey != node.PawnKey) PrefetchPawnEntry(Tree[ply + 1].PawnKey);
         node.CurrentMove = m;
         Tree[ply + 1].InCheck = IsAttacked(side, king);
         if (Tree[ply + 1].InCheck || singleEvasion) ext = 1;

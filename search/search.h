@@ -75,10 +75,13 @@ extern TRootFlags RootFlags;
 // Transposition table. AllocateHash discards both tables and makes them anew, empty, with
 // entries + 1 buckets each; ClearHash empties them and the pawn hash.
 void AllocateHash(int32_t entries);
-// Starts fetching the bucket of the position at `ply` while the caller still has work to do.
+// Starts fetching the bucket of the position at `ply` (both of its cache lines) while the
+// caller still has work to do.
 inline void PrefetchHash(int side, int ply) {
     const Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
-    __builtin_prefetch(&table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)]);
+    const Tentry* bucket = &table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)];
+    __builtin_prefetch(bucket);
+    __builtin_prefetch(reinterpret_cast<const char*>(bucket) + 64);
 }
 void ClearHash();
 int ProbeHash(int side, int depth, int ply, int alpha, int beta);
