@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -184,62 +183,40 @@ std::vector<uint32_t> PlainOrder(int side, int ply, const uint32_t* list) {
 // Random games from varied starts; at every position random hash moves, killers and history
 // (many ties among them) must give the plain picker's order, evasions included.
 TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
-    const char* starts[] = {
-        StartPositionText,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-        "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-        "rnb2k1r/pp1Pbppp/2p5/q7/2B5/8/PPPQNnPP/RNB1K2R w KQ -",
-    };
-    std::mt19937 random(20261220);
     const int ply = 3;
     int positions = 0, evasions = 0;
-    for (const char* start : starts) {
-        ASSERT_TRUE(SetPosition(start));
-        for (int step = 0; step < 60; step++) {
-            const int side = SideToMove;
-            const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
-            const bool inCheck = IsAttacked(side ^ 1, king);
-            Tree[ply] = Tree[1];
-            Tree[ply].InCheck = inCheck;
-            uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
-            if (inCheck)
-                GenerateEvasions(side, ply);
-            else
-                GenerateAll(side, ply);
-            const int count = int(list[0]);
-            if (count == 0) break;
-            auto anyMove = [&] { return list[1 + random() % count]; };
-            for (int round = 0; round < 4; round++) {
-                for (auto& row : History)
-                    for (int32_t& value : row)
-                        value = random() % 3 == 0 ? int32_t(random() % 4) : 0;
-                Tree[ply].HashMove = round == 0 ? 0 : anyMove();
-                Killers[ply][0] = anyMove(), Killers[ply][1] = round > 1 ? anyMove() : 0;
-                Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
-                const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
-                std::vector<uint32_t> picked;
-                Tree[ply].Stage = 0;
-                while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply))
-                    picked.push_back(m);
-                ASSERT_EQ(picked, expected) << start << " step " << step << " round " << round;
-                EXPECT_EQ(inCheck ? PickEvasion(side, ply) : PickMove(side, ply), 0u);
-            }
-            positions++;
-            evasions += inCheck;
-            // On to a random legal move.
-            std::vector<uint32_t> legal;
-            for (int i = 1; i <= int(list[0]); i++) {
-                const uint32_t m = list[i];
-                if (MakeMove(side, m, 1)) legal.push_back(m);
-                UnmakeMove(side, m, 1);
-            }
-            if (legal.empty()) break;
-            CommitGameMove(legal[random() % legal.size()]);
+    RandomWalks(WalkStarts, 60, 20261220, [&](std::mt19937& random) {
+        const int side = SideToMove;
+        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+        const bool inCheck = IsAttacked(side ^ 1, king);
+        Tree[ply] = Tree[1];
+        Tree[ply].InCheck = inCheck;
+        uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
+        if (inCheck)
+            GenerateEvasions(side, ply);
+        else
+            GenerateAll(side, ply);
+        const int count = int(list[0]);
+        if (count == 0) return;
+        auto anyMove = [&] { return list[1 + random() % count]; };
+        for (int round = 0; round < 4; round++) {
+            for (auto& row : History)
+                for (int32_t& value : row) value = random() % 3 == 0 ? int32_t(random() % 4) : 0;
+            Tree[ply].HashMove = round == 0 ? 0 : anyMove();
+            Killers[ply][0] = anyMove(), Killers[ply][1] = round > 1 ? anyMove() : 0;
+            Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
+            const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
+            std::vector<uint32_t> picked;
+            Tree[ply].Stage = 0;
+            while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply))
+                picked.push_back(m);
+            ASSERT_EQ(picked, expected) << "position key " << Tree[1].Key << " round " << round;
+            EXPECT_EQ(inCheck ? PickEvasion(side, ply) : PickMove(side, ply), 0u);
         }
-    }
-    EXPECT_GT(positions, 150);
+        positions++;
+        evasions += inCheck;
+    });
+    EXPECT_GT(positions, 200);
     EXPECT_GT(evasions, 5);
 }
-
 } // namespace

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cctype>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "movegen/movegen.h"
 
 // Builds the tables and keys once; every test that touches the board calls it.
 inline void InitBoard() {
@@ -55,3 +57,40 @@ constexpr bool SlowBuild = true;
 #else
 constexpr bool SlowBuild = false;
 #endif
+
+// Random games: from each start, up to `steps` random legal moves, calling visit() at every
+// position reached (the game position at ply 1). Varied positions for comparing a fast
+// computation with its plain form.
+template <typename Visit>
+void RandomWalks(const std::vector<const char*>& starts, int steps, uint32_t seed, Visit visit) {
+    InitBoard();
+    std::mt19937 random(seed);
+    for (const char* start : starts) {
+        if (!SetPosition(start)) continue;
+        for (int step = 0; step < steps; step++) {
+            visit(random);
+            const int side = SideToMove;
+            GenerateAll(side, 1);
+            std::vector<uint32_t> legal;
+            for (uint32_t i = 1; i <= MoveList[1][0]; i++) {
+                const uint32_t m = MoveList[1][i];
+                if (MakeMove(side, m, 1)) legal.push_back(m);
+                UnmakeMove(side, m, 1);
+            }
+            if (legal.empty()) break;
+            CommitGameMove(legal[random() % legal.size()]);
+        }
+    }
+}
+
+// Starts for random games: the opening, middlegames with both castlings and fianchettos,
+// open lines and an ending.
+inline const std::vector<const char*> WalkStarts = {
+    StartPositionText,
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -",
+    "rnbq1rk1/ppp1ppbp/3p1np1/8/2PPP3/2N2N2/PP2BPPP/R1BQK2R b KQ -",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "rnb2k1r/pp1Pbppp/2p5/q7/2B5/8/PPPQNnPP/RNB1K2R w KQ -",
+};
