@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build run test sanitize bench install deb clean
+.PHONY: all build pgo run test sanitize bench install deb clean
 
 all: build
 
@@ -10,8 +10,18 @@ build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build build -j $(JOBS)
 
-run: build
-	cd build && ./vexil
+# The engine of `make run` is profile-guided: built instrumented in build-pgo, trained on
+# `vexil bench`, then built again with the counts. It plays with the book and tables of build/.
+pgo: build
+	find build-pgo -name '*.gcda' -delete 2>/dev/null || true
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DVEXIL_PGO=generate >/dev/null
+	cmake --build build-pgo -j $(JOBS) --target vexil
+	cd build-pgo && ./vexil bench >/dev/null
+	cmake -S . -B build-pgo -DCMAKE_BUILD_TYPE=Release -DVEXIL_PGO=use >/dev/null
+	cmake --build build-pgo -j $(JOBS) --target vexil
+
+run: pgo
+	cd build && ../build-pgo/vexil
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -40,4 +50,4 @@ bench: build
 	./tests/bench/endgame-bench.py --engine build/vexil
 
 clean:
-	rm -rf build build-sanitize build-deb
+	rm -rf build build-sanitize build-deb build-pgo
