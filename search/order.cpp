@@ -21,14 +21,20 @@ struct TOrderKeys {
     uint32_t Hash, Killer1, Killer2, OlderKiller1, OlderKiller2;
 };
 
+// The score of a move that is neither the hash move nor a killer.
+inline int32_t OrdinaryScore(uint32_t move) {
+    if (move & TacticalMask) return TacticalScore(move) + TacticalBase;
+    return History[MovePiece(move)][MoveTo(move)];
+}
+
 inline int32_t ScoreMove(uint32_t move, const TOrderKeys& keys) {
     if (move == keys.Hash) return HashMoveScore;
-    if (move & TacticalMask) return TacticalScore(move) + TacticalBase;
+    if (move & TacticalMask) return OrdinaryScore(move);
     if (move == keys.Killer1) return KillerScore;
     if (move == keys.Killer2) return KillerScore - 1;
     if (move == keys.OlderKiller1) return KillerScore - 2;
     if (move == keys.OlderKiller2) return KillerScore - 3;
-    return History[MovePiece(move)][MoveTo(move)];
+    return OrdinaryScore(move);
 }
 
 // Most nodes need one move; most of the others need many. So the first pick takes the best
@@ -117,11 +123,17 @@ void ScoreList(int ply, const uint32_t* list, int32_t* scores) {
     // back count only from ply 3.
     const TOrderKeys keys{Tree[ply].HashMove, Killers[ply][0], Killers[ply][1],
                           ply > 2 ? Killers[ply - 2][0] : 0, ply > 2 ? Killers[ply - 2][1] : 0};
+    // A move to none of their destinations is none of them: most moves skip the comparisons.
+    Bitboard special = 0;
+    for (uint32_t move :
+         {keys.Hash, keys.Killer1, keys.Killer2, keys.OlderKiller1, keys.OlderKiller2})
+        if (move) special |= Bit(MoveTo(move));
     const int count = int(list[0]);
     int best = 0;
     int32_t bestScore = INT32_MIN;
     for (int i = 1; i <= count; i++) {
-        scores[i] = ScoreMove(list[i], keys);
+        const uint32_t move = list[i];
+        scores[i] = special & Bit(MoveTo(move)) ? ScoreMove(move, keys) : OrdinaryScore(move);
         if (scores[i] > bestScore) bestScore = scores[i], best = i;
     }
     PickState[ply].Picked = 0;
