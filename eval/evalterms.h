@@ -24,11 +24,8 @@ bool PawnPushUnsafe(int s, int colour);
 
 // Kings: endgame tables, zones, shelter, rooks trapped by their own king, back rank.
 void EvalKings(int ply);
-// Shelter and storm of a king, added to EvalMg; kept in a small cache.
 void WhiteKingShelter(int ply);
 void BlackKingShelter(int ply);
-// The same term computed afresh, as it is added to EvalMg (White's point of view).
-int KingShelterTerm(int colour, int castling);
 // Shelter cost of file f (1..8) for the king of `colour`: own pawn plus enemy storm.
 int ShelterFile(int colour, int f);
 

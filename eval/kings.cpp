@@ -49,28 +49,32 @@ int ShelterFile(int colour, int f) {
     return cost;
 }
 
-int KingShelterTerm(int colour, int castling) {
-    if (colour == White) {
-        const int king = EvalWhiteKing;
-        const int base = KingMgPst[king];
-        const Bitboard p = WhitePawns;
-        bool intact = false;
-        if (king == G1 || king == H1)
-            intact = (Has(p, G2) && (Has(p, H2) || Has(p, H3))) ||
-                     ((p & WhiteFianchettoPawnsKingSide) == WhiteFianchettoPawnsKingSide &&
-                      (WhiteBishops & WhiteFianchettoBishopsKingSide));
-        else if (king == A1 || king == B1)
-            intact = (Has(p, B2) && (Has(p, A2) || Has(p, A3))) ||
-                     ((p & WhiteFianchettoPawnsQueenSide) == WhiteFianchettoPawnsQueenSide &&
-                      (WhiteBishops & WhiteFianchettoBishopsQueenSide));
-        if (intact) return base;
-        // The king may still castle into a better shelter: count half of the better of the two.
-        const int cur = -base + ShelterAround(White, FileNumber[king]);
-        int best = cur;
-        if (castling & WhiteKingSideRight) best = std::min(best, ShelterAround(White, 7));
-        if (castling & WhiteQueenSideRight) best = std::min(best, ShelterAround(White, 2));
-        return -((cur + best) / 2);
+void WhiteKingShelter(int ply) {
+    const int king = EvalWhiteKing;
+    const int base = KingMgPst[king];
+    const Bitboard p = WhitePawns;
+    bool intact = false;
+    if (king == G1 || king == H1)
+        intact = (Has(p, G2) && (Has(p, H2) || Has(p, H3))) ||
+                 ((p & WhiteFianchettoPawnsKingSide) == WhiteFianchettoPawnsKingSide &&
+                  (WhiteBishops & WhiteFianchettoBishopsKingSide));
+    else if (king == A1 || king == B1)
+        intact = (Has(p, B2) && (Has(p, A2) || Has(p, A3))) ||
+                 ((p & WhiteFianchettoPawnsQueenSide) == WhiteFianchettoPawnsQueenSide &&
+                  (WhiteBishops & WhiteFianchettoBishopsQueenSide));
+    if (intact) {
+        EvalMg += base;
+        return;
     }
+    // The king may still castle into a better shelter: count half of the better of the two.
+    const int cur = -base + ShelterAround(White, FileNumber[king]);
+    int best = cur;
+    if (Tree[ply].Castling & WhiteKingSideRight) best = std::min(best, ShelterAround(White, 7));
+    if (Tree[ply].Castling & WhiteQueenSideRight) best = std::min(best, ShelterAround(White, 2));
+    EvalMg -= (cur + best) / 2;
+}
+
+void BlackKingShelter(int ply) {
     const int king = EvalBlackKing;
     const int base = KingMgPst[63 - king];
     const Bitboard p = BlackPawns;
@@ -83,52 +87,16 @@ int KingShelterTerm(int colour, int castling) {
         intact = (Has(p, B7) && (Has(p, A7) || Has(p, A6))) ||
                  ((p & BlackFianchettoPawnsQueenSide) == BlackFianchettoPawnsQueenSide &&
                   (BlackBishops & BlackFianchettoBishopsQueenSide));
-    if (intact) return -base;
+    if (intact) {
+        EvalMg -= base;
+        return;
+    }
     const int cur = -base + ShelterAround(Black, FileNumber[king]);
     int best = cur;
-    if (castling & BlackKingSideRight) best = std::min(best, ShelterAround(Black, 7));
-    if (castling & BlackQueenSideRight) best = std::min(best, ShelterAround(Black, 2));
-    return (cur + best) / 2;
+    if (Tree[ply].Castling & BlackKingSideRight) best = std::min(best, ShelterAround(Black, 7));
+    if (Tree[ply].Castling & BlackQueenSideRight) best = std::min(best, ShelterAround(Black, 2));
+    EvalMg += (cur + best) / 2;
 }
-
-namespace {
-
-// A king's shelter term depends on its square, both pawn sets, its side's castling rights and
-// its fianchetto bishops alone, and the search meets the same few combinations over and over:
-// a small table keeps the last term of each slot, with everything it depends on.
-struct TShelterEntry {
-    Bitboard WhitePawns, BlackPawns;
-    uint32_t Rest; // written-entry mark, king square, castling rights, fianchetto bishops
-    int32_t Term;
-};
-constexpr int ShelterSlotBits = 12;
-TShelterEntry ShelterCache[2][1 << ShelterSlotBits];
-
-int CachedShelterTerm(int colour, int castling) {
-    uint32_t rest;
-    if (colour == White)
-        rest = uint32_t(EvalWhiteKing) | uint32_t(castling & 3) << 6 |
-               uint32_t((WhiteBishops & WhiteFianchettoBishopsKingSide) != 0) << 8 |
-               uint32_t((WhiteBishops & WhiteFianchettoBishopsQueenSide) != 0) << 9;
-    else
-        rest = uint32_t(EvalBlackKing) | uint32_t(castling >> 2 & 3) << 6 |
-               uint32_t((BlackBishops & BlackFianchettoBishopsKingSide) != 0) << 8 |
-               uint32_t((BlackBishops & BlackFianchettoBishopsQueenSide) != 0) << 9;
-    rest |= 1u << 31;
-    const uint64_t mix = WhitePawns * 0x9E3779B97F4A7C15ull ^ BlackPawns * 0xC2B2AE3D27D4EB4Full ^
-                         rest * 0x165667B19E3779F9ull;
-    TShelterEntry& entry = ShelterCache[colour][mix >> (64 - ShelterSlotBits)];
-    if (entry.Rest != rest || entry.WhitePawns != WhitePawns || entry.BlackPawns != BlackPawns) {
-        entry = {WhitePawns, BlackPawns, rest, KingShelterTerm(colour, castling)};
-    }
-    return entry.Term;
-}
-
-} // namespace
-
-void WhiteKingShelter(int ply) { EvalMg += CachedShelterTerm(White, Tree[ply].Castling); }
-
-void BlackKingShelter(int ply) { EvalMg += CachedShelterTerm(Black, Tree[ply].Castling); }
 
 void EvalKings(int ply) {
     const TTree& node = Tree[ply];

@@ -102,29 +102,3 @@ TEST(EvalKings, SafetyNeedsTheEnemyQueenAndThirteenUnits) {
     EXPECT_FALSE(SkipBlackKingSafety);
     EXPECT_TRUE(SkipWhiteKingSafety);
 }
-
-// The cached shelter term against the term computed afresh, for both kings of many positions
-// under every set of castling rights; each looked up twice, so that hits are compared too.
-TEST(EvalKings, CachedShelterMatchesFreshTerm) {
-    int compared = 0;
-    RandomWalks(WalkStarts, 80, 1412, [&](std::mt19937&) {
-        if (!(WhitePawns | BlackPawns)) return;
-        EvalWhiteKing = Tree[1].WhiteKingSquare;
-        EvalBlackKing = Tree[1].BlackKingSquare;
-        const int castling = Tree[1].Castling;
-        for (int rights : {castling, 0, 15, 5, 10}) {
-            Tree[1].Castling = rights;
-            for (int pass = 0; pass < 2; pass++) {
-                EvalMg = 0;
-                WhiteKingShelter(1);
-                ASSERT_EQ(EvalMg, KingShelterTerm(White, rights)) << "rights " << rights;
-                EvalMg = 0;
-                BlackKingShelter(1);
-                ASSERT_EQ(EvalMg, KingShelterTerm(Black, rights)) << "rights " << rights;
-                compared++;
-            }
-        }
-        Tree[1].Castling = castling;
-    });
-    EXPECT_GT(compared, 3000);
-}
