@@ -106,6 +106,24 @@ TEST(Perft, NoLegalMoveCountsZero) {
     }
 }
 
+// The last ply is counted from pins and king destinations; making every move is the plain
+// count. Random games reach pins, checks, en passant and castling in many shapes.
+TEST(Perft, LastPlyCountMatchesMakingEveryMove) {
+    int positions = 0;
+    RandomWalks(WalkStarts, 80, 714, [&](std::mt19937&) {
+        const int side = SideToMove;
+        GenerateAll(side, 1);
+        uint64_t made = 0;
+        for (uint32_t i = 1; i <= MoveList[1][0]; i++) {
+            made += MakeMove(side, MoveList[1][i], 1);
+            UnmakeMove(side, MoveList[1][i], 1);
+        }
+        ASSERT_EQ(CountLeaves(1), made) << "position key " << Tree[1].Key;
+        positions++;
+    });
+    EXPECT_GT(positions, 400);
+}
+
 TEST(Perft, MakeUnmakeKeepsEverythingConsistent) {
     InitBoard();
     const int depth = SlowBuild ? 2 : 3;
