@@ -46,8 +46,6 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
     return true;
 }
 
-double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * CentisecondsPerDay; }
-
 } // namespace
 
 void PrepareRootMoves(int side) {
@@ -242,7 +240,7 @@ uint32_t Think() {
         }
         Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
-        const double elapsed = ElapsedCentiseconds();
+        const double elapsed = ElapsedMilliseconds();
         if (d > 4 && RootFlags.EasyMove && elapsed > Limits.TimeBudget / 6 &&
             Limits.TimeMode != TTimeMode::FixedPerMove)
             break;

@@ -224,11 +224,14 @@ void UpdatePv(int ply, uint32_t move) {
     PvEnd[ply] = end;
 }
 
-bool TimeUp() {
+double ElapsedMilliseconds() {
     LastClock = WallClockDays();
-    const double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
+    return (LastClock - SearchStart) * MillisecondsPerDay;
+}
+
+bool TimeUp() {
     ClockCountdown = Limits.CheckInterval;
-    return elapsed >= Limits.TimeBudget;
+    return ElapsedMilliseconds() >= Limits.TimeBudget;
 }
 
 bool IsPassedPawnMove(int side, int piece, int to) {

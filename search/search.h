@@ -102,6 +102,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
 bool IsRepetition(int ply);
 bool IsThreefold();
 void UpdatePv(int ply, uint32_t move);
+// Reads the clock (into LastClock): milliseconds since the think started.
+double ElapsedMilliseconds();
 bool TimeUp();
 bool IsPassedPawnMove(int side, int piece, int to);
 bool IsMated(int side, int ply);

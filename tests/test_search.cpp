@@ -3,6 +3,7 @@
 // the quiescence and alpha-beta nodes.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -330,12 +331,18 @@ class ReportTest : public ::testing::Test {
 };
 
 TEST_F(ReportTest, UciForm) {
-    EXPECT_EQ(Line(7, 35), "info depth 7 time 100 nodes 20000 score cp 35 pv e7e8q e1g1 \n");
+    // Milliseconds, with a few to spare for a busy machine between setting the clock and the
+    // report.
+    EXPECT_TRUE(std::regex_match(
+        Line(7, 35),
+        std::regex("info depth 7 time 10\\d nodes 20000 score cp 35 pv e7e8q e1g1 \n")));
     Elapsed(0.205);
     EXPECT_EQ(Line(7, 35).find("nps"), std::string::npos);
     Elapsed(0.265);
-    EXPECT_EQ(Line(7, -35),
-              "info depth 7 time 260 nodes 20000 nps 76923 score cp -35 pv e7e8q e1g1 \n");
+    EXPECT_TRUE(std::regex_match(
+        Line(7, -35),
+        std::regex(
+            "info depth 7 time 26\\d nodes 20000 nps 7[45]\\d{3} score cp -35 pv e7e8q e1g1 \n")));
     Elapsed(10001);
     EXPECT_EQ(Line(7, 35).rfind("info depth 7 time 0 nodes 20000 score", 0), 0u);
 }
