@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Nodes between two looks at the clock: about a millisecond of search, and a clock read costs
-// a few tens of nanoseconds, so a budget is kept to the millisecond at no cost in speed.
-constexpr int32_t ClockCheckNodes = 4096;
+// Nodes between two looks at the clock in every mode: well under a millisecond of search,
+// while a clock read costs a few tens of nanoseconds, so a budget is kept to the millisecond
+// at no cost in speed.
+constexpr int32_t ClockCheckNodes = 1024;
 
 // How the budget is meant: a share of the moves left in a control, a share of the whole
 // game's clock, or a fixed time for every move (the only mode without early stops).

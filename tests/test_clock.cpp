@@ -120,7 +120,7 @@ TEST_P(ClockTest, BudgetFollowsTheClockCommands) {
     AllocateTime();
     EXPECT_EQ(Limits.TimeBudget, c.Budget);
     // The clock is looked at about every millisecond whatever the mode.
-    EXPECT_LE(Limits.CheckInterval, 10000);
+    EXPECT_LE(Limits.CheckInterval, 4096);
     EXPECT_EQ(Limits.MayExtendTime, c.Extend);
     if (c.MovesToGoAfter != Any) {
         EXPECT_EQ(MovesToGo, c.MovesToGoAfter);

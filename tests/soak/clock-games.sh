@@ -4,12 +4,15 @@
 # to the line that brings it, no grace). Prints, for each control and protocol, the time
 # losses, the least time left after a move and the score against each opponent.
 #   1 s + 0.01 s, 2 s + 0.02 s and movetime 100 ms: FAST_PARALLEL games at once (default: the
-#   cores), every pairing; 10 s + 0.1 s: against glaurung and toga2 only, PARALLEL at once.
+#   cores), every pairing; 10 s + 0.1 s: against glaurung and toga2 only, PARALLEL at once
+#   (default 8). Under movetime "losses" counts the moves over their time; a move over by
+#   more than its time again loses the game.
 # A benchmark, not a test: about twenty minutes on a free 15-core machine.
 # Usage: tests/soak/clock-games.sh [ENGINE] [FAST_GAMES] [GAMES_PER_PEER]
 #   ENGINE defaults to build/vexil; FAST_GAMES (default 200) games at 1+0.01 and half as many
 #   at 2+0.02 and movetime 100; GAMES_PER_PEER (default 100) at 10+0.1 against each peer;
-#   OUT (default clock-YYYYmmdd-HHMMSS) receives every game and summary.
+#   OUT (default clock-YYYYmmdd-HHMMSS) receives every game and summary; PHASES (default
+#   "1 2 mt 10") picks the controls.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +49,13 @@ play() { # name games parallel pairings controls...
     sed -n '/least left ms/,$p' "$out/$name/summary.txt"
 }
 
-play fast "$fast_games" "$fast_parallel" "$all" 1+0.01
-play faster "$((fast_games / 2))" "$fast_parallel" "$all" 2+0.02 mt100
-play peers "$((peer_games * 2))" "$parallel" "$peers" 10+0.1
+phases=${PHASES:-1 2 mt 10}
+for phase in $phases; do
+    case $phase in
+    1) play 1+0.01 "$fast_games" "$fast_parallel" "$all" 1+0.01 ;;
+    2) play 2+0.02 "$((fast_games / 2))" "$fast_parallel" "$all" 2+0.02 ;;
+    mt) play mt100 "$((fast_games / 2))" "$fast_parallel" "$all" mt100 ;;
+    10) play 10+0.1 "$((peer_games * 2))" "$parallel" "$peers" 10+0.1 ;;
+    esac
+done
 echo "results in $out"

@@ -309,9 +309,9 @@ def play_game(white, black, tc, record):
             record["thinks"].append((round(clocks[side] * 1000), round(elapsed * 1000)))
         clocks[side] -= elapsed
         margins[side].append(clocks[side])
-        # Under a fixed move time a move over it is counted, and the game goes on: a few
-        # milliseconds over would cut most games short.
-        if clocks[side] < 0 and tc.movetime is not None:
+        # Under a fixed move time a move over it is counted, and the game goes on unless the
+        # move took twice its time: a few milliseconds over would cut most games short.
+        if clocks[side] < 0 and tc.movetime is not None and -clocks[side] < tc.movetime:
             record.setdefault("moves_over", collections.Counter())[engine.label] += 1
         elif clocks[side] < 0:
             record["time_loss"] = engine.label
