@@ -366,8 +366,8 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
         workdir = base / f"{n}-{kind}"
         if is_vexil:
             prepare_workdir(workdir, args.engine)
-        engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil,
-                              UCI_PEERS.get(kind, ())))
+        options = args.uci_options if kind == "vexil-uci" else UCI_PEERS.get(kind, ())
+        engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil, options))
     records = []
     memory = {e.label: [] for e in engines if e.is_vexil}
     for e in engines:
@@ -532,7 +532,10 @@ def main():
     parser.add_argument("--series", type=int, default=0,
                         help="games per engine process pair (default: the games split evenly)")
     parser.add_argument("--out", default="soak-results")
+    parser.add_argument("--uci-option", action="append", default=[], metavar="NAME=VALUE",
+                        help="a UCI option for the engine in UCI (e.g. 'Move Overhead=100')")
     args = parser.parse_args()
+    args.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
     args.engine = str(pathlib.Path(args.engine).resolve())
     tcs = [TimeControl(t) for t in (args.tc or ["40/10"])]
     pairings = [tuple(p.split(":")) for p in args.pairings.split(",")]
