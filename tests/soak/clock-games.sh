@@ -12,7 +12,7 @@
 #   ENGINE defaults to build/vexil; FAST_GAMES (default 200) games at 1+0.01 and half as many
 #   at 2+0.02 and movetime 100; GAMES_PER_PEER (default 100) at 10+0.1 against each peer;
 #   OUT (default clock-YYYYmmdd-HHMMSS) receives every game and summary; PHASES (default
-#   "1 2 mt 10") picks the controls; UCI_OPTION (NAME=VALUE) is set in the engine's UCI side.
+#   "1 2 mt 10") picks the controls; OPTION (NAME=VALUE) sets one of the engine's options.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -46,7 +46,7 @@ play() { # name games parallel pairings controls...
     echo "== $name: $games games per control, $at_once at a time; load: $(uptime | sed 's/.*load/load/')"
     python3 "$here/soak.py" --engine "$engine" --games "$games" "${tcs[@]}" \
         --parallel "$at_once" --pairings "$pairings" --series 6 --out "$out/$name" \
-        ${UCI_OPTION:+--uci-option "$UCI_OPTION"} >"$out/$name.log"
+        ${OPTION:+--option "$OPTION"} >"$out/$name.log"
     sed -n '/least left ms/,$p' "$out/$name/summary.txt"
 }
 

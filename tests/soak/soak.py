@@ -52,7 +52,7 @@ class Engine:
 
     def __init__(self, label, command, protocol, workdir, is_vexil, options=()):
         self.label, self.command, self.protocol = label, command, protocol
-        self.options = options  # UCI options set once after "uciok"
+        self.options = options  # set once after start-up ("setoption" or xboard "option")
         self.workdir, self.is_vexil = workdir, is_vexil
         self.notes = []  # protocol oddities seen (unknown commands, errors, claims)
         self.pings = 0
@@ -82,6 +82,8 @@ class Engine:
                 self.wait_for(lambda l: "done=1" in l, 5)
             except TimeoutError:
                 pass
+            for name, value in self.options:
+                self.send(f"option {name}={value}")
 
     def _read(self):
         for raw in self.process.stdout:
@@ -366,7 +368,7 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
         workdir = base / f"{n}-{kind}"
         if is_vexil:
             prepare_workdir(workdir, args.engine)
-        options = args.uci_options if kind == "vexil-uci" else UCI_PEERS.get(kind, ())
+        options = args.engine_options if is_vexil else UCI_PEERS.get(kind, ())
         engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil, options))
     records = []
     memory = {e.label: [] for e in engines if e.is_vexil}
@@ -532,10 +534,10 @@ def main():
     parser.add_argument("--series", type=int, default=0,
                         help="games per engine process pair (default: the games split evenly)")
     parser.add_argument("--out", default="soak-results")
-    parser.add_argument("--uci-option", action="append", default=[], metavar="NAME=VALUE",
-                        help="a UCI option for the engine in UCI (e.g. 'Move Overhead=100')")
+    parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                        help="an option of the engine, in either protocol ('Move Overhead=100')")
     args = parser.parse_args()
-    args.uci_options = [tuple(o.split("=", 1)) for o in args.uci_option]
+    args.engine_options = [tuple(o.split("=", 1)) for o in args.option]
     args.engine = str(pathlib.Path(args.engine).resolve())
     tcs = [TimeControl(t) for t in (args.tc or ["40/10"])]
     pairings = [tuple(p.split(":")) for p in args.pairings.split(",")]
