@@ -7,6 +7,7 @@
 // The wall clock counts in days; these turn a difference of two readings into a duration.
 constexpr double SecondsPerDay = 86400.0;
 constexpr double CentisecondsPerDay = 100 * SecondsPerDay;
+constexpr double MillisecondsPerDay = 1000 * SecondsPerDay;
 
 // Every line the engine prints leaves through here, flushed at once for the interface.
 void SendLine(std::string_view text);

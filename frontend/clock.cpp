@@ -1,38 +1,57 @@
 // Clock settings from the interface (xboard "level", "st", "sd", "time" and the UCI "go"
-// parameters) and the time budget computed from them before each search.
+// parameters) and the time budget computed from them before each search. Every time here is
+// in milliseconds.
+#include <algorithm>
+
 #include "board/position.h"
 #include "frontend/commands.h"
 #include "frontend/frontend.h"
 #include "search/limits.h"
 #include "search/search.h"
 
-int32_t MovesPerControl, MoveSeconds = 10, IncrementSeconds, TimeLeft, MovesToGo;
+int32_t MovesPerControl, MoveTime = 10000, Increment, TimeLeft, MovesToGo;
+int32_t MoveOverhead = DefaultMoveOverhead;
 
 namespace {
 
-// Bounds on what the interface may set, so that no product of the budget overflows: about
+// Bounds on what the interface may set, so that no sum of the budget overflows: about
 // eleven days on any clock, and the depth the per-ply arrays hold.
 constexpr int64_t MaxSeconds = 1000000;
-constexpr int64_t MaxCentiseconds = 100 * MaxSeconds;
+constexpr int64_t MaxMilliseconds = 1000 * MaxSeconds;
 constexpr int64_t MaxMoves = 100000;
+// Below ten seconds of clock a move never gets more time for being difficult.
+constexpr int64_t ExtensionFloor = 10000;
+// With no more than this many overheads on the clock the increment is saved, not spent.
+constexpr int64_t ReserveOverheads = 10;
 
-// Seconds with an optional fraction, truncated ("0.5" is 0): interfaces write increments so.
-bool ParseSeconds(std::string_view text, int64_t& seconds) {
-    size_t point = text.find('.');
-    if (point == std::string_view::npos) return ParseWholeNumber(text, seconds);
-    std::string_view fraction = text.substr(point + 1);
-    for (char c : fraction)
+// Decimal seconds with an optional fraction ("5", "2.5", ".25") in whole milliseconds; digits
+// past the third decimal are dropped, as interfaces send no finer clocks.
+bool ParseMilliseconds(std::string_view text, int64_t& milliseconds) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
+    const size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return false;
+    int64_t seconds = 0, value = 0;
+    for (char c : whole) {
         if (c < '0' || c > '9') return false;
-    std::string_view whole = text.substr(0, point);
-    if (whole.empty()) {
-        seconds = 0;
-        return !fraction.empty();
+        seconds = std::min(seconds * 10 + (c - '0'), MaxSeconds);
     }
-    return ParseWholeNumber(whole, seconds);
+    int64_t scale = 1000;
+    for (char c : fraction) {
+        if (c < '0' || c > '9') return false;
+        scale /= 10;
+        value += (c - '0') * scale;
+    }
+    value += seconds * 1000;
+    milliseconds = negative ? -value : value;
+    return true;
 }
 
 // "minutes" or "minutes:seconds".
-bool ParseBase(std::string_view text, int64_t& seconds) {
+bool ParseBase(std::string_view text, int64_t& milliseconds) {
     size_t colon = text.find(':');
     int64_t minutes = 0, extra = 0;
     if (colon == std::string_view::npos) {
@@ -42,25 +61,39 @@ bool ParseBase(std::string_view text, int64_t& seconds) {
         return false;
     }
     if (minutes < 0 || extra < 0) return false;
-    seconds =
+    const int64_t seconds =
         Clamp(Clamp(minutes, 0, MaxSeconds) * 60 + Clamp(extra, 0, MaxSeconds), 0, MaxSeconds);
+    milliseconds = seconds * 1000;
     return true;
 }
 
-int32_t Truncate(double value) { return int32_t(value); }
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The interface's own latency is never planned for: a budget leaves the overhead on the clock.
+int32_t WithinClock(int64_t budget) {
+    return int32_t(std::max<int64_t>(0, std::min<int64_t>(budget, TimeLeft - MoveOverhead)));
+}
 
 // The budget rule shared by the whole-game mode and a control without a known move count.
+// With an increment the clock is spent down to the increment's pace, but never more than half
+// of what is left in one move. On the last few overheads of the clock the increment is saved:
+// a move there costs the interface's latency besides its budget, and at the increment's pace
+// the clock would lose that latency every move until it ran out.
 void WholeGameBudget() {
-    if (IncrementSeconds != 0 && TimeLeft >= 1000)
-        Limits.TimeBudget = Truncate(TimeLeft / 20.0) + IncrementSeconds * 100;
-    else
-        Limits.TimeBudget = Truncate(TimeLeft / 30.0);
-    Limits.CheckInterval = Limits.TimeBudget < 200 ? 100000 : 250000;
+    const int64_t left = TimeLeft;
+    const bool spendIncrement = Increment > 0 && left > ReserveOverheads * MoveOverhead;
+    const int64_t budget = spendIncrement ? std::min(left / 20 + Increment, left / 2) : left / 30;
+    Limits.TimeBudget = WithinClock(budget);
 }
 
 void SetExtensionLimit() {
     Limits.HalfTimeLeft = TimeLeft / 2;
-    Limits.MayExtendTime = Limits.HalfTimeLeft > Limits.TimeBudget && Limits.HalfTimeLeft > 1000;
+    Limits.MayExtendTime =
+        Limits.HalfTimeLeft > Limits.TimeBudget && Limits.HalfTimeLeft > ExtensionFloor;
 }
 
 } // namespace
@@ -68,8 +101,8 @@ void SetExtensionLimit() {
 void ResetClock() {
     Limits.TimeMode = TTimeMode::FixedPerMove;
     MovesPerControl = 0;
-    MoveSeconds = 10;
-    IncrementSeconds = 0;
+    MoveTime = 10000;
+    Increment = 0;
 }
 
 bool ClockLevel(std::string_view arguments) {
@@ -78,25 +111,24 @@ bool ClockLevel(std::string_view arguments) {
     std::string_view incrementText = NextWord(words);
     int64_t moves, base, increment;
     if (!ParseWholeNumber(movesText, moves) || moves < 0 || !ParseBase(baseText, base) ||
-        !ParseSeconds(incrementText, increment) || increment < 0)
+        !ParseMilliseconds(incrementText, increment) || increment < 0)
         return false;
     Limits.DepthLimited = false;
     MovesPerControl = int32_t(Clamp(moves, 0, MaxMoves));
     Limits.TimeMode = MovesPerControl == 0 ? TTimeMode::WholeGame : TTimeMode::PerControl;
-    MoveSeconds = int32_t(base);
-    TimeLeft = MoveSeconds * 100;
-    IncrementSeconds = int32_t(Clamp(increment, 0, MaxSeconds));
+    MoveTime = TimeLeft = int32_t(base);
+    Increment = int32_t(Clamp(increment, 0, MaxMilliseconds));
     MovesToGo = MovesPerControl;
     return true;
 }
 
 bool ClockFixedTime(std::string_view seconds) {
     int64_t value;
-    if (!ParseInteger(seconds, value)) return false;
+    if (!ParseMilliseconds(TrimBlanks(seconds), value)) return false;
     Limits.TimeMode = TTimeMode::FixedPerMove;
     MovesPerControl = 0;
-    MoveSeconds = int32_t(Clamp(value, 0, MaxSeconds));
-    IncrementSeconds = 0;
+    MoveTime = int32_t(Clamp(value, 0, MaxMilliseconds));
+    Increment = 0;
     Limits.DepthLimited = false;
     return true;
 }
@@ -112,14 +144,14 @@ bool ClockDepth(std::string_view depth) {
 bool ClockTime(std::string_view centiseconds) {
     int64_t value;
     if (!ParseInteger(centiseconds, value)) return false;
-    TimeLeft = int32_t(Clamp(value, 0, MaxCentiseconds));
+    TimeLeft = int32_t(Clamp(value, 0, MaxMilliseconds / 10) * 10);
     return true;
 }
 
 void ClockUciGo(std::string_view arguments) {
-    IncrementSeconds = 0;
+    Increment = 0;
     Limits.TimeMode = TTimeMode::WholeGame;
-    MoveSeconds = 0;
+    MoveTime = 0;
     TWords words{arguments};
     while (!AtEnd(words)) {
         std::string_view name = NextWord(words);
@@ -130,25 +162,26 @@ void ClockUciGo(std::string_view arguments) {
         int64_t x;
         if (!ParseWholeNumber(NextWord(words), x)) continue; // no number: nothing changes
         const bool white = SideToMove == 0;
+        const int32_t milliseconds = int32_t(Clamp(x, 0, MaxMilliseconds));
         if ((name == "wtime" && white) || (name == "btime" && !white)) {
-            TimeLeft = int32_t(Clamp(int64_t(x / 10.0), 0, MaxCentiseconds));
+            TimeLeft = milliseconds;
         } else if ((name == "winc" && white) || (name == "binc" && !white)) {
-            IncrementSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
+            Increment = milliseconds;
         } else if (name == "movestogo") {
             Limits.TimeMode = TTimeMode::PerControl;
             MovesPerControl = MovesToGo = int32_t(Clamp(x, 0, MaxMoves));
         } else if (name == "movetime") {
             Limits.TimeMode = TTimeMode::FixedPerMove;
-            MoveSeconds = int32_t(Clamp(int64_t(x / 1000.0), 0, MaxSeconds));
+            MoveTime = milliseconds;
         }
     }
 }
 
 void AllocateTime() {
     Limits.MayExtendTime = false;
+    Limits.CheckInterval = ClockCheckNodes;
     if (Limits.TimeMode == TTimeMode::FixedPerMove) {
-        Limits.TimeBudget = MoveSeconds * 100;
-        Limits.CheckInterval = 50000;
+        Limits.TimeBudget = MoveTime;
         return;
     }
     if (Limits.TimeMode == TTimeMode::PerControl) {
@@ -160,13 +193,8 @@ void AllocateTime() {
             SetExtensionLimit();
             return;
         }
-        if (MovesToGo == 1)
-            Limits.TimeBudget = Truncate(TimeLeft * 0.7);
-        else
-            Limits.TimeBudget = TimeLeft / MovesToGo;
-        Limits.CheckInterval = Limits.TimeBudget > 500   ? 250000
-                               : Limits.TimeBudget > 200 ? 100000
-                                                         : 1000;
+        const int64_t left = TimeLeft;
+        Limits.TimeBudget = WithinClock(MovesToGo == 1 ? left * 7 / 10 : left / MovesToGo);
         SetExtensionLimit();
         MovesToGo -= 1;
         return;

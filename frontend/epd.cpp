@@ -69,7 +69,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
         SendLine("File not found!");
         return;
     }
-    Limits.TimeBudget = seconds * 100;
+    Limits.TimeBudget = seconds * 1000;
     int solved = 0, unsolved = 0;
     uint64_t nodeTotal = 0;
     int32_t secondTotal = 0;

@@ -30,9 +30,12 @@ extern int32_t UnrecordedPositions;
 // Whether a draw has been claimed in this game; a new game or set-up clears it.
 extern bool DrawClaimed;
 
-// Clock settings (centiseconds unless named in seconds); AllocateTime turns them into the
-// search's limits.
-extern int32_t MovesPerControl, MoveSeconds, IncrementSeconds, TimeLeft, MovesToGo;
+// Clock settings, times in milliseconds; AllocateTime turns them into the search's limits.
+// MoveTime is the fixed time per move ("level" keeps its base time there too).
+extern int32_t MovesPerControl, MoveTime, Increment, TimeLeft, MovesToGo;
+// The part of the clock left for the interface's latency (UCI "Move Overhead").
+constexpr int32_t DefaultMoveOverhead = 30, MaxMoveOverhead = 5000;
+extern int32_t MoveOverhead;
 
 // Start-up in its fixed order: tables, keys, configuration, clock, first game. Without the
 // configuration the tables stay unallocated and the table directory is the default one.

@@ -14,7 +14,7 @@ std::string BookFile = BookFileName;
 namespace {
 
 constexpr std::string_view OwnBookOption = "OwnBook", BookFileOption = "BookFile",
-                           ClearHashOption = "Clear Hash";
+                           ClearHashOption = "Clear Hash", MoveOverheadOption = "Move Overhead";
 
 // UCI sends "true" or "false", xboard "1" or "0"; false when the value is neither.
 bool ParseSwitch(std::string_view value, bool& on) {
@@ -35,14 +35,18 @@ bool ChooseBook(std::string_view path) {
 
 void SendSharedOptions(bool xboard) {
     std::string own(OwnBookOption), book(BookFileOption), clear(ClearHashOption);
+    std::string overhead(MoveOverheadOption), margin = std::to_string(MoveOverhead);
+    std::string most = std::to_string(MaxMoveOverhead);
     if (xboard) {
         SendLine("feature option=\"" + own + " -check " + (OwnBook ? "1" : "0") + "\"");
         SendLine("feature option=\"" + book + " -file " + BookFile + "\"");
         SendLine("feature option=\"" + clear + " -button\"");
+        SendLine("feature option=\"" + overhead + " -spin " + margin + " 0 " + most + "\"");
     } else {
         SendLine("option name " + own + " type check default " + (OwnBook ? "true" : "false"));
         SendLine("option name " + book + " type string default " + BookFile);
         SendLine("option name " + clear + " type button");
+        SendLine("option name " + overhead + " type spin default " + margin + " min 0 max " + most);
     }
 }
 
@@ -57,6 +61,10 @@ bool SetSharedOption(std::string_view name, std::string_view value) {
         if (!ChooseBook(value)) TellUser("No book in " + std::string(value));
     } else if (name == ClearHashOption) {
         ClearHash();
+    } else if (name == MoveOverheadOption) {
+        int64_t milliseconds;
+        if (ParseWholeNumber(value, milliseconds))
+            MoveOverhead = int32_t(Clamp(milliseconds, 0, MaxMoveOverhead));
     } else {
         return false;
     }

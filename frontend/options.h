@@ -1,5 +1,6 @@
 // The options both dialects show an interface beside their own ones: whether the engine plays
-// from its book, which book file, and a button that empties the hash tables.
+// from its book, which book file, a button that empties the hash tables, and the milliseconds
+// of the clock left for the interface's latency.
 #pragma once
 
 #include <string>

@@ -7,6 +7,11 @@
 
 #include "board/move.h"
 
+// Nodes between two looks at the clock in every mode: well under a millisecond of search,
+// while a clock read costs a few tens of nanoseconds, so a budget is kept to the millisecond
+// at no cost in speed.
+constexpr int32_t ClockCheckNodes = 1024;
+
 // How the budget is meant: a share of the moves left in a control, a share of the whole
 // game's clock, or a fixed time for every move (the only mode without early stops).
 enum class TTimeMode : int32_t { PerControl = 0, WholeGame = 1, FixedPerMove = 3 };
@@ -19,9 +24,9 @@ constexpr int32_t MaxMultiPv = 16;
 
 struct TSearchLimits {
     TTimeMode TimeMode = TTimeMode::FixedPerMove;
-    int32_t TimeBudget = 0;    // centiseconds
-    int32_t CheckInterval = 0; // nodes between clock reads
-    int32_t HalfTimeLeft = 0;  // the budget a once-per-move extension may raise it to
+    int32_t TimeBudget = 0;                  // milliseconds, and so is HalfTimeLeft
+    int32_t CheckInterval = ClockCheckNodes; // nodes between clock reads
+    int32_t HalfTimeLeft = 0;                // the budget a once-per-move extension may raise it to
     bool MayExtendTime = false;
     bool DepthLimited = false;
     int32_t MaxDepth = 0; // the last iteration when DepthLimited

@@ -28,24 +28,24 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
         SendLine("");
         return;
     }
-    LastClock = WallClockDays();
+    const double elapsed = ElapsedMilliseconds();
 
     // Mate in n plies (32700 - n) is shown as 32767 - n.
     int s = score;
     if (s > MateBound) s += 67;
     if (s < -MateBound) s -= 67;
-    double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
-    int64_t t = elapsed < 0 || elapsed > 1000000 ? 0 : int64_t(elapsed);
+    // Milliseconds for UCI, centiseconds for xboard; a clock gone astray shows as 0.
+    const int64_t t = elapsed < 0 || elapsed > 1e7 ? 0 : int64_t(elapsed);
 
     std::string line;
     if (Protocol == TProtocol::Xboard) {
-        line = std::to_string(depth) + ' ' + std::to_string(s) + ' ' + std::to_string(t) + ' ' +
-               std::to_string(NodeCount) + ' ';
+        line = std::to_string(depth) + ' ' + std::to_string(s) + ' ' + std::to_string(t / 10) +
+               ' ' + std::to_string(NodeCount) + ' ';
     } else {
         line = "info depth " + std::to_string(depth) + ' ';
         if (ReportedLine > 0) line += "multipv " + std::to_string(ReportedLine) + ' ';
-        line += "time " + std::to_string(t * 10) + " nodes " + std::to_string(NodeCount) + ' ';
-        if (t > 25) line += "nps " + std::to_string(int64_t(NodeCount) * 100 / t) + ' ';
+        line += "time " + std::to_string(t) + " nodes " + std::to_string(NodeCount) + ' ';
+        if (t > 250) line += "nps " + std::to_string(int64_t(NodeCount) * 1000 / t) + ' ';
         if (s > 32000 || s < -32000) {
             int mate = s > 0 ? (32768 - s) / 2 : -((s + 32767) / 2);
             line += "score mate " + std::to_string(mate) + ' ';

@@ -52,8 +52,6 @@ bool MateLimitReached(int score) {
            (Infinity - score + 1) / 2 <= Limits.MateLimit;
 }
 
-double ElapsedCentiseconds() { return (WallClockDays() - SearchStart) * CentisecondsPerDay; }
-
 } // namespace
 
 // Score of a root move from the three-piece tables or the four-man distance files, or false
@@ -277,7 +275,7 @@ uint32_t Think() {
         // The several-line search has reported its lines itself.
         if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
-        const double elapsed = ElapsedCentiseconds();
+        const double elapsed = ElapsedMilliseconds();
         if (d > 4 && RootFlags.EasyMove && elapsed > Limits.TimeBudget / 6 &&
             Limits.TimeMode != TTimeMode::FixedPerMove)
             break;

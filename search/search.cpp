@@ -226,12 +226,15 @@ void UpdatePv(int ply, uint32_t move) {
     PvEnd[ply] = end;
 }
 
+double ElapsedMilliseconds() {
+    LastClock = WallClockDays();
+    return (LastClock - SearchStart) * MillisecondsPerDay;
+}
+
 bool TimeUp() {
     ClockCountdown = Limits.CheckInterval;
     if (OutsideStop()) return true; // which may also restart the clock (a ponder hit)
-    LastClock = WallClockDays();
-    const double elapsed = (LastClock - SearchStart) * CentisecondsPerDay;
-    return elapsed >= Limits.TimeBudget;
+    return ElapsedMilliseconds() >= Limits.TimeBudget;
 }
 
 bool OutsideStop() {

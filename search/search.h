@@ -105,6 +105,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
 bool IsRepetition(int ply);
 bool IsThreefold();
 void UpdatePv(int ply, uint32_t move);
+// Reads the clock (into LastClock): milliseconds since the think started.
+double ElapsedMilliseconds();
 bool TimeUp();
 // The stops that come from outside the clock, checked with it: the node limit, and the front
 // end's look at its input (ListenHook, null when nobody listens), which may also answer

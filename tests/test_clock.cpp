@@ -16,47 +16,78 @@ struct TClockCase {
     bool Uci; // the lines are UCI commands, otherwise xboard ones
     int Side;
     std::vector<const char*> Lines;
-    int TimeLeftAfter; // after the lines, before the budget
-    int Budget, Interval;
+    int TimeLeftAfter; // after the lines, before the budget (milliseconds)
+    int Budget;        // milliseconds
     bool Extend;
     int MovesToGoAfter; // after the budget
 };
 
+// The worked examples in whole seconds first (the same budgets as when the clock kept
+// centiseconds, bar the short clock with an increment), then milliseconds and fractions.
 // clang-format off
 const TClockCase ClockCases[] = {
-    {"st five seconds", false, White, {"st 5"}, Any, 500, 50000, false, Any},
+    {"st five seconds", false, White, {"st 5"}, Any, 5000, false, Any},
     {"forty moves in five minutes", false, White, {"level 40 5 0", "time 30000"},
-     30000, 750, 250000, true, 39},
-    {"last move of the control", false, White, {"level 1 0:10 0"}, 1000, 700, 250000, false, 0},
-    {"game in 2:30 plus 5", false, White, {"level 0 2:30 5"}, 15000, 1250, 250000, true, Any},
-    {"short of time the increment is ignored", false, White, {"level 0 2:30 5", "time 900"},
-     900, 30, 100000, false, Any},
-    {"increment written with a fraction", false, White, {"level 0 1 2.5", "time 6000"},
-     6000, 500, 250000, true, Any},
+     300000, 7500, true, 39},
+    {"last move of the control", false, White, {"level 1 0:10 0"}, 10000, 7000, false, 0},
+    {"game in 2:30 plus 5", false, White, {"level 0 2:30 5"}, 150000, 12500, true, Any},
+    {"short of time the increment still counts, up to half the clock", false, White,
+     {"level 0 2:30 5", "time 900"}, 9000, 4500, false, Any},
     {"uci white clock with increment", true, White, {"go wtime 60000 winc 1000"},
-     6000, 400, 250000, true, Any},
+     60000, 4000, true, Any},
     {"uci black clock is not white's", true, White, {"go btime 60000 binc 1000"},
-     0, 0, 100000, false, Any},
+     0, 0, false, Any},
     {"uci black to move", true, Black, {"go wtime 1000 btime 60000 winc 5000 binc 1000"},
-     6000, 400, 250000, true, Any},
-    {"uci movetime half a second", true, White, {"go movetime 500"}, Any, 0, 50000, false, Any},
-    {"uci moves to go", true, White, {"go wtime 30000 movestogo 10"}, 3000, 300, 100000, true, 9},
+     60000, 4000, true, Any},
+    {"uci moves to go", true, White, {"go wtime 30000 movestogo 10"}, 30000, 3000, true, 9},
     {"uci last word decides the mode", true, White, {"go movestogo 10 movetime 4000"},
-     Any, 400, 50000, false, Any},
+     Any, 4000, false, Any},
     {"uci control of no moves", true, White, {"go wtime 30000 movestogo 0"},
-     3000, 100, 100000, true, Any},
+     30000, 1000, true, Any},
     {"uci unknown words and a missing value", true, White,
      {"go infinite ponder nodes 5 wtime 30000 mate 2 searchmoves e2e4 winc"},
-     3000, 100, 100000, true, Any},
+     30000, 1000, true, Any},
     {"uci value that is not a number", true, White, {"go wtime 30000", "go wtime soon"},
-     3000, 100, 100000, true, Any},
+     30000, 1000, true, Any},
     {"bad level changes nothing", false, White,
-     {"st 7", "level 40", "level 40 x 0", "level 40 5", "level -1 5 0", "level 40 5:x 0"},
-     Any, 700, 50000, false, Any},
-    {"bad st and time change nothing", false, White, {"st 3", "st five", "time 12.5", "time"},
-     Any, 300, 50000, false, Any},
+     {"st 7", "level 40", "level 40 x 0", "level 40 5", "level -1 5 0", "level 40 5:x 0",
+      "level 0 1 -0.5", "level 0 1 0.x"},
+     Any, 7000, false, Any},
+    {"bad st and time change nothing", false, White,
+     {"st 3", "st five", "st .", "st 1.5s", "time 12.5", "time"}, Any, 3000, false, Any},
     {"huge values stay within bounds", false, White, {"level 0 999999999 999999999"},
-     100000000, 105000000, 250000, false, Any},
+     1000000000, 500000000, false, Any},
+
+    {"uci movetime half a second", true, White, {"go movetime 500"}, Any, 500, false, Any},
+    {"uci movetime just under two seconds", true, White, {"go movetime 1999"},
+     Any, 1999, false, Any},
+    {"uci increment under a second", true, White, {"go wtime 10000 winc 100"},
+     10000, 600, false, Any},
+    {"uci one second and ten milliseconds", true, White, {"go wtime 1000 winc 10"},
+     1000, 60, false, Any},
+    {"uci increment capped at half the clock", true, White, {"go wtime 400 winc 1000"},
+     400, 200, false, Any},
+    {"uci increment saved on the last 300 ms", true, White, {"go wtime 290 winc 100"},
+     290, 9, false, Any},
+    {"uci clock inside the overhead", true, White, {"go wtime 20 winc 1000"}, 20, 0, false, Any},
+    {"uci a negative clock is none", true, White, {"go wtime -5 winc 10"}, 0, 0, false, Any},
+    {"uci last move of a control keeps the overhead", true, White,
+     {"go wtime 80 movestogo 1"}, 80, 50, false, 0},
+    {"uci move overhead option", true, White,
+     {"setoption name Move Overhead value 500", "go wtime 1000 movestogo 1"}, 1000, 500, false,
+     0},
+    {"uci larger overhead, larger reserve", true, White,
+     {"setoption name Move Overhead value 100", "go wtime 900 winc 100"}, 900, 30, false, Any},
+    {"xboard clock in centiseconds, increment in tenths", false, White,
+     {"level 0 0:10 0.1", "time 734"}, 7340, 467, false, Any},
+    {"xboard increment written with a fraction", false, White, {"level 0 1 2.5", "time 6000"},
+     60000, 5500, true, Any},
+    {"xboard increment finer than a millisecond", false, White,
+     {"level 0 1 .0125", "time 3000"}, 30000, 1512, true, Any},
+    {"xboard move overhead option", false, White,
+     {"option Move Overhead=500", "level 1 0:01 0"}, 1000, 500, false, 0},
+    {"xboard st with a fraction", false, White, {"st 0.1"}, Any, 100, false, Any},
+    {"xboard st with blanks around it", false, White, {"st  2.25 "}, Any, 2250, false, Any},
 };
 // clang-format on
 
@@ -66,10 +97,14 @@ class ClockTest : public ::testing::TestWithParam<TClockCase> {
         InitBoard();
         ResetClock();
         TimeLeft = MovesToGo = 0;
+        MoveOverhead = DefaultMoveOverhead;
         Limits.DepthLimited = Limits.MayExtendTime = false;
         EditMode = false;
     }
-    void TearDown() override { Protocol = TProtocol::Console; }
+    void TearDown() override {
+        Protocol = TProtocol::Console;
+        MoveOverhead = DefaultMoveOverhead;
+    }
 };
 
 TEST_P(ClockTest, BudgetFollowsTheClockCommands) {
@@ -86,7 +121,8 @@ TEST_P(ClockTest, BudgetFollowsTheClockCommands) {
     Limits.MayExtendTime = false;
     AllocateTime();
     EXPECT_EQ(Limits.TimeBudget, c.Budget);
-    EXPECT_EQ(Limits.CheckInterval, c.Interval);
+    // The clock is looked at about every millisecond whatever the mode.
+    EXPECT_LE(Limits.CheckInterval, 4096);
     EXPECT_EQ(Limits.MayExtendTime, c.Extend);
     if (c.MovesToGoAfter != Any) {
         EXPECT_EQ(MovesToGo, c.MovesToGoAfter);
@@ -109,8 +145,8 @@ TEST(ClockState, LevelValuesAndDepthLimit) {
     InterpretLine("level 0 2:30 5");
     EXPECT_FALSE(Limits.DepthLimited); // a clock command lifts the depth limit
     EXPECT_EQ(Limits.TimeMode, TTimeMode::WholeGame);
-    EXPECT_EQ(MoveSeconds, 150);
-    EXPECT_EQ(IncrementSeconds, 5);
+    EXPECT_EQ(MoveTime, 150000);
+    EXPECT_EQ(Increment, 5000);
     InterpretLine("sd 99");
     EXPECT_EQ(Limits.MaxDepth, 50); // the deepest iteration the per-ply arrays hold
     Protocol = TProtocol::Console;

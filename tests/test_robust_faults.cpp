@@ -93,7 +93,7 @@ TEST_F(RobustFaults, QuiescenceStopsWithTheClock) {
 
     // A whole think on it with no time left still gives a legal move.
     Limits.TimeMode = TTimeMode::FixedPerMove;
-    MoveSeconds = 0;
+    MoveTime = 0;
     AllocateTime();
     testing::internal::CaptureStdout();
     const uint32_t move = Think();

@@ -3,7 +3,9 @@
 // the quiescence and alpha-beta nodes.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/platform.h"
@@ -383,13 +385,30 @@ class ReportTest : public ::testing::Test {
     }
 };
 
+// The time and nps of a UCI progress line with the given tail (-1 where absent), or
+// time -2 when the line has another form.
+std::pair<int64_t, int64_t> UciTimes(const std::string& line, const std::string& tail) {
+    std::smatch m;
+    if (!std::regex_match(line, m,
+                          std::regex("info depth 7 time (\\d+) nodes 20000 (nps (\\d+) )?" + tail)))
+        return {-2, -1};
+    return {std::stoll(m[1]), m[3].matched ? std::stoll(m[3]) : -1};
+}
+
 TEST_F(ReportTest, UciForm) {
-    EXPECT_EQ(Line(7, 35), "info depth 7 time 100 nodes 20000 score cp 35 pv e7e8q e1g1 \n");
-    Elapsed(0.205);
-    EXPECT_EQ(Line(7, 35).find("nps"), std::string::npos);
+    // Milliseconds since the think started; the line comes a moment after the clock was set,
+    // and a busy machine may make that moment long.
+    const auto [t1, nps1] = UciTimes(Line(7, 35), "score cp 35 pv e7e8q e1g1 \n");
+    EXPECT_GE(t1, 100);
+    EXPECT_EQ(nps1, t1 > 250 ? 20000 * 1000 / t1 : -1);
     Elapsed(0.265);
-    EXPECT_EQ(Line(7, -35),
-              "info depth 7 time 260 nodes 20000 nps 76923 score cp -35 pv e7e8q e1g1 \n");
+    const auto [t2, nps2] = UciTimes(Line(7, -35), "score cp -35 pv e7e8q e1g1 \n");
+    EXPECT_GE(t2, 265);
+    EXPECT_LT(t2, 2265);
+    EXPECT_EQ(nps2, 20000 * 1000 / t2);
+    Elapsed(0.205);
+    const auto [t3, nps3] = UciTimes(Line(7, 35), "score cp 35 pv e7e8q e1g1 \n");
+    EXPECT_EQ(nps3, t3 > 250 ? 20000 * 1000 / t3 : -1) << "no speed over the first quarter second";
     Elapsed(10001);
     EXPECT_EQ(Line(7, 35).rfind("info depth 7 time 0 nodes 20000 score", 0), 0u);
 }
@@ -417,7 +436,7 @@ TEST_F(ReportTest, ScoresBoundsAndTableHits) {
 
 TEST_F(ReportTest, XboardFormAndPosting) {
     Protocol = TProtocol::Xboard;
-    Elapsed(15.345);
+    Elapsed(15.3405); // 1534 centiseconds, with nine milliseconds to spare for a busy machine
     EXPECT_EQ(Line(12, 35), "12 35 1534 20000 e7e8q e1g1 \n");
     EXPECT_EQ(Line(12, 32697), "12 32764 1534 20000 e7e8q e1g1 \n");
     EXPECT_EQ(Line(12, 35, "e", true),

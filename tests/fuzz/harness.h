@@ -235,9 +235,9 @@ inline const char* FuzzPosition(const uint8_t* data, size_t size) {
     Perft(side, int(DeepestPerft), 1);
     Evaluate(side, 1, 1, FullWindow);
     Limits.TimeMode = TTimeMode::FixedPerMove;
-    MoveSeconds = 1000;
+    MoveTime = 1000000;
     Limits.CheckInterval = 50000;
-    Limits.TimeBudget = 100000;
+    Limits.TimeBudget = 1000000;
     CapDepth();
     uint32_t move = Think();
     if (move != 0 && !IsLegalGameMove(move)) return Fault("think chose an illegal move");

@@ -6,8 +6,10 @@ own rules (chessrules.py), ends games by those rules, and reports games, results
 hangs, illegal moves, time losses, result claims it disagrees with, and the engine's resident
 memory after every game (the engine processes live for a whole series of games).
 
-Usage: soak.py --engine build/vexil --games 100 --tc 40/10 [--tc 10+0.1] [--parallel 12]
-               [--pairings uci-xboard,uci-fairymax,...] [--out DIR]
+Usage: soak.py --engine build/vexil --games 100 --tc 40/10 [--tc 10+0.1] [--tc mt100]
+               [--parallel 12] [--pairings vexil-uci:vexil-xboard,vexil-uci:glaurung,...]
+               [--out DIR]
+Opponents: vexil-uci, vexil-xboard, fairymax, phalanx (xboard), glaurung, toga2 (UCI).
 """
 import argparse
 import collections
@@ -35,6 +37,10 @@ CLAIM_REASONS = {"White Mates": "checkmate", "Black Mates": "checkmate",
                  "50 Moves Rule": "fifty moves", "Repetition": "repetition",
                  "Insufficient Material": "insufficient material", "StaleMate": "stalemate"}
 CASTLING_TEXT = {"O-O": "g", "0-0": "g", "O-O-O": "c", "0-0-0": "c"}
+# UCI opponents and their settings: one thread each (Glaurung would take seven), no pondering,
+# a table of the engine's own size.
+UCI_PEERS = {"glaurung": (("Threads", 1), ("Ponder", "false"), ("Hash", 32)),
+             "toga2": (("Number of Threads", 1), ("Ponder", "false"), ("Hash", 32))}
 
 
 class EngineDied(Exception):
@@ -44,8 +50,9 @@ class EngineDied(Exception):
 class Engine:
     """One engine process, its output read by a thread into a queue of (time, line)."""
 
-    def __init__(self, label, command, protocol, workdir, is_vexil):
+    def __init__(self, label, command, protocol, workdir, is_vexil, options=()):
         self.label, self.command, self.protocol = label, command, protocol
+        self.options = options  # set once after start-up ("setoption" or xboard "option")
         self.workdir, self.is_vexil = workdir, is_vexil
         self.notes = []  # protocol oddities seen (unknown commands, errors, claims)
         self.pings = 0
@@ -63,6 +70,8 @@ class Engine:
         if self.protocol == "uci":
             self.send("uci")
             self.wait_for(lambda l: l == "uciok", 10)
+            for name, value in self.options:
+                self.send(f"setoption name {name} value {value}")
             self.send("isready")
             self.wait_for(lambda l: l == "readyok", 10)
         else:
@@ -73,6 +82,8 @@ class Engine:
                 self.wait_for(lambda l: "done=1" in l, 5)
             except TimeoutError:
                 pass
+            for name, value in self.options:
+                self.send(f"option {name}={value}")
 
     def _read(self):
         for raw in self.process.stdout:
@@ -155,11 +166,16 @@ class Engine:
 
 
 class TimeControl:
-    """"40/10" (moves in seconds, repeating) or "10+0.1" (base seconds + increment)."""
+    """"40/10" (moves in seconds, repeating), "10+0.1" (base seconds + increment) or "mt100"
+    (a fixed 100 ms for every move, nothing carried over)."""
 
     def __init__(self, text):
         self.text = text
-        if "/" in text:
+        self.movetime = None
+        if text.startswith("mt"):
+            self.movetime = float(text[2:]) / 1000
+            self.moves, self.base, self.increment = 0, self.movetime, 0.0
+        elif "/" in text:
             moves, seconds = text.split("/")
             self.moves, self.base, self.increment = int(moves), float(seconds), 0.0
         else:
@@ -167,6 +183,8 @@ class TimeControl:
             self.moves, self.base, self.increment = 0, float(base), float(increment)
 
     def xboard_level(self):
+        if self.movetime is not None:
+            return f"st {self.movetime:g}"
         whole = int(self.base)
         base = f"{whole // 60}:{whole % 60:02d}" if whole % 60 else str(whole // 60)
         increment = f"{self.increment:g}"
@@ -180,6 +198,8 @@ def engine_command(kind, vexil):
         return [shutil.which("fairymax") or "/usr/games/fairymax"], "xboard", False
     if kind == "phalanx":
         return [shutil.which("phalanx") or "/usr/games/phalanx"], "xboard", False
+    if kind in UCI_PEERS:
+        return [shutil.which(kind) or f"/usr/games/{kind}"], "uci", False
     raise ValueError(kind)
 
 
@@ -227,10 +247,14 @@ def play_game(white, black, tc, record):
         engine = engines[side]
         moves_made = sum(1 for i in range(len(moves)) if (i % 2 == 0) == (side == "w"))
         # Ask for the move.
+        if tc.movetime is not None:
+            clocks[side] = tc.movetime
         if engine.protocol == "uci":
             command = "position startpos" + (" moves " + " ".join(moves) if moves else "")
             go = f"go wtime {int(clocks['w'] * 1000)} btime {int(clocks['b'] * 1000)}"
-            if tc.increment:
+            if tc.movetime is not None:
+                go = f"go movetime {int(tc.movetime * 1000)}"
+            elif tc.increment:
                 go += f" winc {int(tc.increment * 1000)} binc {int(tc.increment * 1000)}"
             if tc.moves:
                 go += f" movestogo {tc.moves - moves_made % tc.moves}"
@@ -287,7 +311,11 @@ def play_game(white, black, tc, record):
             record["thinks"].append((round(clocks[side] * 1000), round(elapsed * 1000)))
         clocks[side] -= elapsed
         margins[side].append(clocks[side])
-        if clocks[side] < 0:
+        # Under a fixed move time a move over it is counted, and the game goes on unless the
+        # move took twice its time: a few milliseconds over would cut most games short.
+        if clocks[side] < 0 and tc.movetime is not None and -clocks[side] < tc.movetime:
+            record.setdefault("moves_over", collections.Counter())[engine.label] += 1
+        elif clocks[side] < 0:
             record["time_loss"] = engine.label
             record["overshoot_ms"] = round(-clocks[side] * 1000, 1)
             record["result"] = "0-1" if side == "w" else "1-0"
@@ -340,7 +368,8 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
         workdir = base / f"{n}-{kind}"
         if is_vexil:
             prepare_workdir(workdir, args.engine)
-        engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil))
+        options = args.engine_options if is_vexil else UCI_PEERS.get(kind, ())
+        engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil, options))
     records = []
     memory = {e.label: [] for e in engines if e.is_vexil}
     for e in engines:
@@ -372,6 +401,38 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
         for e in engines:
             e.stop()
     return records, memory
+
+
+def clock_summary(records):
+    """Per control and engine protocol: time losses (under a fixed move time: moves over it),
+    the least clock left after a move (negative: the time over its clock), and the score
+    against each other engine."""
+    sides = collections.defaultdict(list)  # (control, protocol) -> (record, colour)
+    for r in records:
+        for colour, label in (("w", r["white"]), ("b", r["black"])):
+            if label.startswith("vexil"):
+                sides[(r["tc"], label.split("#")[0])].append((r, colour, label))
+    lines = [f"{'control':8} {'engine':13} {'moves':>6} {'games':>5} {'losses':>6}"
+             f" {'least left ms':>13}   score against opponents"]
+    for (tc, engine), entries in sorted(sides.items()):
+        losses = sum(1 if r.get("time_loss") == label else r.get("moves_over", {}).get(label, 0)
+                     for r, _, label in entries)
+        lowest = [r["min_clock"][c] for r, c, _ in entries if r["min_clock"].get(c) is not None]
+        moves = sum(len(r["moves"]) // 2 for r, _, _ in entries)
+        scores = collections.defaultdict(lambda: [0.0, 0])
+        for r, colour, label in entries:
+            opponent = (r["black"] if colour == "w" else r["white"]).split("#")[0]
+            if opponent.startswith("vexil"):
+                continue
+            points = {"1-0": 1.0, "0-1": 0.0}.get(r["result"], 0.5)
+            scores[opponent][0] += points if colour == "w" else 1 - points
+            scores[opponent][1] += 1
+        against = ", ".join(f"{o} {p:g}/{n} ({100 * p / n:.0f} %)"
+                            for o, (p, n) in sorted(scores.items()))
+        least = f"{min(lowest) * 1000:.0f}" if lowest else "-"
+        lines.append(f"{tc:8} {engine:13} {moves:6} {len(entries):5} {losses:6} {least:>13}"
+                     f"   {against}")
+    return lines
 
 
 def summarise(records, memory, out):
@@ -455,6 +516,7 @@ def summarise(records, memory, out):
                      f" highest {max(max(s) for s in series)} kB, last {min(s[-1] for s in series)}-"
                      f"{max(s[-1] for s in series)} kB; last third minus first third of a series:"
                      f" {min(growth):+d} to {max(growth):+d} kB")
+    lines += clock_summary(records)
     text = "\n".join(lines)
     (pathlib.Path(out) / "summary.txt").write_text(text + "\n")
     return text
@@ -472,7 +534,10 @@ def main():
     parser.add_argument("--series", type=int, default=0,
                         help="games per engine process pair (default: the games split evenly)")
     parser.add_argument("--out", default="soak-results")
+    parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                        help="an option of the engine, in either protocol ('Move Overhead=100')")
     args = parser.parse_args()
+    args.engine_options = [tuple(o.split("=", 1)) for o in args.option]
     args.engine = str(pathlib.Path(args.engine).resolve())
     tcs = [TimeControl(t) for t in (args.tc or ["40/10"])]
     pairings = [tuple(p.split(":")) for p in args.pairings.split(",")]
