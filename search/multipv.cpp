@@ -43,7 +43,6 @@ void ReportLines(int depth, int count) {
 } // namespace
 
 int MultiPvRootSearch(int side, int depth) {
-    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
     const int other = side ^ 1;
     const int n = int(MoveList[1][0]);
     const int wanted = std::min(Limits.MultiPv, n);
@@ -60,13 +59,7 @@ int MultiPvRootSearch(int side, int depth) {
         line.Score = NotALine;
         // A move must beat the weakest of the best lines to be one of them.
         const int alpha = topCount < wanted ? -Infinity : top[size_t(wanted - 1)];
-        int ext = RootPushExtension(side, m);
-        MakeMove(side, m, 1);
-        if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, i);
-        Tree[2].InCheck = IsAttacked(side, king);
-        if (Tree[2].InCheck) ext = 1;
-        Tree[1].CurrentMove = m;
-        PvEnd[2] = 1;
+        const int ext = MakeRootMove(side, m, i);
 
         int score;
         if (!ProbeRootTables(side, m, score)) {

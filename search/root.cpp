@@ -74,10 +74,20 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
     return true;
 }
 
-int RootPushExtension(int side, uint32_t m) {
-    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) && StaticExchange(side, m) >= 0
-               ? 1
-               : 0;
+int MakeRootMove(int side, uint32_t m, int number) {
+    // The exchange is judged on the board before the move.
+    int ext =
+        MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) && StaticExchange(side, m) >= 0
+            ? 1
+            : 0;
+    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
+    MakeMove(side, m, 1);
+    if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, number);
+    Tree[2].InCheck = IsAttacked(side, king);
+    if (Tree[2].InCheck) ext = 1;
+    Tree[1].CurrentMove = m;
+    PvEnd[2] = 1; // a move the tables score has no variation of its own
+    return ext;
 }
 
 void PrepareRootMoves(int side) {
@@ -148,7 +158,6 @@ void ExtendTime() {
 
 int RootSearch(int side, int depth) {
     // Step 1.
-    const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
     const int other = side ^ 1;
     int alpha = -Infinity;
     const int beta = Infinity;
@@ -160,13 +169,7 @@ int RootSearch(int side, int depth) {
     const int n = int(MoveList[1][0]);
     for (int i = 1; i <= n; i++) {
         const uint32_t m = MoveList[1][i];
-        int ext = RootPushExtension(side, m);
-        MakeMove(side, m, 1);
-        if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, i);
-        Tree[2].InCheck = IsAttacked(side, king);
-        if (Tree[2].InCheck) ext = 1;
-        Tree[1].CurrentMove = m;
-        PvEnd[2] = 1; // a move the tables score has no variation of its own
+        const int ext = MakeRootMove(side, m, i);
 
         int score;
         if (!ProbeRootTables(side, m, score)) {

@@ -127,8 +127,10 @@ int MultiPvRootSearch(int side, int depth);
 // Score of a root move (made at ply 1) from the three-piece tables, or false when they do
 // not answer.
 bool ProbeRootTables(int side, uint32_t m, int& score);
-// One more ply for a root pawn push to the seventh that does not lose the pawn.
-int RootPushExtension(int side, uint32_t m);
+// Makes root move number `number` at ply 1 with the root's bookkeeping (its check flag, the
+// current-move line); the extension it earns: a check, or a pawn push to the seventh that
+// does not lose the pawn.
+int MakeRootMove(int side, uint32_t m, int number);
 void PrepareRootMoves(int side);
 void MoveToFront(uint32_t move);
 void ExtendTime();
