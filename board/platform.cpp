@@ -13,7 +13,9 @@ void SendLine(std::string_view text) {
 
 const char* MessagePrefix = "";
 
-void SendMessage(std::string_view text) { SendLine(std::string(MessagePrefix) + std::string(text)); }
+void SendMessage(std::string_view text) {
+    SendLine(std::string(MessagePrefix) + std::string(text));
+}
 
 double WallClockDays() {
     using namespace std::chrono;
