@@ -57,8 +57,8 @@ constexpr int32_t PawnHalfEntries = 2774016;
 
 // The check of a table file's contents before any entry of it is trusted: entries that are no
 // position (a man on a king's square) must hold what the generator writes there (127 in a
-// distance file, 0 in a bitbase), and known wins must be wins. It catches zero-filled and
-// random files; the name gives the file's shape ("KRKPAB.bbw", "kqk.ftw").
+// three-piece file, 255 in a distance file, 0 in a bitbase), and known wins must be wins. It
+// catches zero-filled and random files; the name gives the file's shape ("KRKPAB.bbw", "kqk.ftw").
 struct TTableCheck {
     int64_t Entry;
     int Value; // the byte, or the bit

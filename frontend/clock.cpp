@@ -148,6 +148,11 @@ bool ClockTime(std::string_view centiseconds) {
     return true;
 }
 
+bool IsClockWord(std::string_view word) {
+    return word == "wtime" || word == "btime" || word == "winc" || word == "binc" ||
+           word == "movestogo" || word == "movetime";
+}
+
 void ClockUciGo(std::string_view arguments) {
     Increment = 0;
     Limits.TimeMode = TTimeMode::WholeGame;
@@ -155,10 +160,8 @@ void ClockUciGo(std::string_view arguments) {
     TWords words{arguments};
     while (!AtEnd(words)) {
         std::string_view name = NextWord(words);
-        bool known = name == "wtime" || name == "btime" || name == "winc" || name == "binc" ||
-                     name == "movestogo" || name == "movetime";
-        if (!known) continue;    // the search limits of "go" and their values are read elsewhere
-        if (AtEnd(words)) break; // a name without its value
+        if (!IsClockWord(name)) continue; // the search limits of "go" are read elsewhere
+        if (AtEnd(words)) break;          // a name without its value
         int64_t x;
         if (!ParseWholeNumber(NextWord(words), x)) continue; // no number: nothing changes
         const bool white = SideToMove == 0;

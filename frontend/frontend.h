@@ -56,6 +56,8 @@ bool ClockFixedTime(std::string_view seconds);
 bool ClockDepth(std::string_view depth);
 bool ClockTime(std::string_view centiseconds);
 void ClockUciGo(std::string_view arguments);
+// The words of a UCI "go" line that ClockUciGo reads (each with its number).
+bool IsClockWord(std::string_view word);
 // Time budget and clock-check interval of the coming search.
 void AllocateTime();
 

@@ -17,7 +17,6 @@ namespace {
 // The ranges announced by "uci"; values outside them are brought inside.
 constexpr int64_t HashMin = 1, HashMax = 65536;
 constexpr int64_t PawnHashMin = 1, PawnHashMax = 8, PawnHashUnit = 65536;
-constexpr int64_t DeepestIteration = MaxSearchDepth;
 
 void SetHash(std::string_view value) {
     int64_t n;
@@ -29,8 +28,6 @@ void SetPawnHash(std::string_view value) {
     if (ParseWholeNumber(value, n))
         ResizePawnHash(Clamp(n, PawnHashMin, PawnHashMax) * PawnHashUnit);
 }
-
-void SetTablePath(std::string_view value) { SetTableDirectory(value); }
 
 void SetPonder(std::string_view value) {
     if (value == "true" || value == "false") UciPonder = value == "true";
@@ -51,7 +48,7 @@ struct TOption {
 const TOption Options[] = {
     {"Hash", "hash", "type spin default 16 min 1 max 65536", "16", SetHash},
     {"Phash", "PHash", "type spin default 4 min 1 max 8", "4", SetPawnHash},
-    {"vexilegtbpath", "", "type string default \\", "\\", SetTablePath},
+    {"vexilegtbpath", "", "type string default \\", "\\", SetTableDirectory},
     {"Ponder", "", "type check default false", "false", SetPonder},
     {"MultiPV", "", "type spin default 1 min 1 max 16", "1", SetMultiPv},
 };
@@ -59,11 +56,6 @@ const TOption Options[] = {
 // The rest of the line after the command word and its blanks, uncut.
 std::string_view Arguments(const TLine& line) {
     return SkipBlanks(line.Text.substr(line.Word.size()));
-}
-
-bool IsClockWord(std::string_view word) {
-    return word == "wtime" || word == "btime" || word == "winc" || word == "binc" ||
-           word == "movestogo" || word == "movetime";
 }
 
 } // namespace
@@ -164,7 +156,7 @@ void UciGo(const TLine& line) {
             if (!ParseWholeNumber(NextWord(peek), x)) continue; // no number: nothing changes
             words = peek;
             if (name == "depth") {
-                Limits.MaxDepth = int32_t(Clamp(x, 0, DeepestIteration));
+                Limits.MaxDepth = int32_t(Clamp(x, 0, MaxSearchDepth));
                 Limits.DepthLimited = true;
                 limit = true;
             } else if (name == "nodes" && x > 0) {
@@ -172,7 +164,7 @@ void UciGo(const TLine& line) {
                 Limits.NodeLimit = uint64_t(Clamp(x, 1, UINT32_MAX));
                 limit = true;
             } else if (name == "mate" && x > 0) {
-                Limits.MateLimit = int32_t(Clamp(x, 1, DeepestIteration));
+                Limits.MateLimit = int32_t(Clamp(x, 1, MaxSearchDepth));
                 limit = true;
             }
         } else if (name == "searchmoves") {

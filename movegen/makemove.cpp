@@ -224,10 +224,6 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
     assert(PositionIsConsistent(ply, Side));
 }
 
-template <int Side> inline bool AttackedByEnemy(int s) {
-    return Side == White ? AttackedByBlack(s) : AttackedByWhite(s);
-}
-
 // The legal moves of the list at `ply`, which is generated. Out of check a move is legal
 // unless it walks the king into an attack or takes a pinned piece off its line, and that is
 // decided without making it; en passant, castling and the moves out of check are made.
@@ -236,7 +232,7 @@ template <int Side> uint64_t CountLegal(int ply) {
     const uint32_t* list = MoveList[ply];
     const int n = int(list[0]);
     const int king = Side == White ? Tree[ply].WhiteKingSquare : Tree[ply].BlackKingSquare;
-    const bool inCheck = AttackedByEnemy<Side>(king);
+    const bool inCheck = IsAttacked(1 - Side, king);
     Bitboard pinned = 0;
     if (!inCheck) {
         for (Bitboard set = S::Own() & (RookRays[king] | BishopRays[king]) & ~Bit(king); set;
@@ -253,7 +249,7 @@ template <int Side> uint64_t CountLegal(int ply) {
         } else if (from == king) {
             // Off the board for the test, so that it shades nothing behind it.
             ToggleSquare(king);
-            count += !AttackedByEnemy<Side>(to);
+            count += !IsAttacked(1 - Side, to);
             ToggleSquare(king);
         } else {
             count += !(pinned & Bit(from)) || Direction[king][to] == Direction[king][from];

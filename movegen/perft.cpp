@@ -19,8 +19,7 @@ void PerftCommand(int side, int depth) {
     long long centiseconds = (long long)(d * CentisecondsPerDay);
     double seconds = centiseconds / 100.0;
     double knps = 0;
-    if (seconds != 0)
-        knps = double(PerftNodes) / double((long long)(d * (10 * CentisecondsPerDay)));
+    if (seconds != 0) knps = double(PerftNodes) / double((long long)(d * MillisecondsPerDay));
     char line[128];
     std::snprintf(line, sizeof line, "Depth-%d  %llu nodes%9.2f seconds %9.1f knps", depth,
                   (unsigned long long)PerftNodes, seconds, knps);

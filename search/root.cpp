@@ -75,11 +75,7 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
 }
 
 int MakeRootMove(int side, uint32_t m, int number) {
-    // The exchange is judged on the board before the move.
-    int ext =
-        MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) && StaticExchange(side, m) >= 0
-            ? 1
-            : 0;
+    int ext = IsSafePawnPushToSeventh(side, m) ? 1 : 0;
     const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
     MakeMove(side, m, 1);
     if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, number);

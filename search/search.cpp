@@ -13,16 +13,6 @@ double SearchStart, LastClock;
 uint32_t PvTable[ListPlies][ListPlies + 1];
 int32_t PvEnd[ListPlies];
 
-namespace {
-
-// A pawn push to the seventh rank of either side that does not lose the pawn.
-inline bool IsSafePawnPushToSeventh(int side, uint32_t m) {
-    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
-           StaticExchange(side, m) >= 0;
-}
-
-} // namespace
-
 int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, bool pvNode) {
     // Step 1. Horizon.
     if (depth <= 0) return Quiesce(side, alpha, beta, ply, true);

@@ -7,6 +7,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "board/score.h"
+#include "movegen/movegen.h"
 #include "search/limits.h"
 
 // Score conventions (side to move's point of view).
@@ -114,6 +115,12 @@ bool TimeUp();
 bool OutsideStop();
 extern bool (*ListenHook)();
 bool IsPassedPawnMove(int side, int piece, int to);
+// A pawn push to the seventh rank of either side that does not lose the pawn (judged on the
+// board before the move): it earns one more ply.
+inline bool IsSafePawnPushToSeventh(int side, uint32_t m) {
+    return MovePiece(m) == Pawn && (Ranks2And7 & SetMask[MoveTo(m)]) &&
+           StaticExchange(side, m) >= 0;
+}
 bool IsMated(int side, int ply);
 
 // Root search. Think returns the move to play for SideToMove at ply 1, or 0 (no legal move,
