@@ -98,6 +98,8 @@ bool ChangeSideToMove(int side);
 // Standard input, read on a thread of its own that only queues whole lines. NextInputLine
 // gives the lines kept during a think first, then waits for the next one; it and
 // WaitInputLine return false at the end of input, PollInputLine when nothing is queued.
+// KeepInputLine keeps the line just taken, with its time of arrival, for after the think;
+// LastLineArrival is when the last line handed out was read (WallClockDays; 0 for none).
 void StartInputReader();
 bool NextInputLine(std::string& line);
 bool WaitInputLine(std::string& line);
@@ -105,6 +107,7 @@ bool PollInputLine(std::string& line);
 void KeepInputLine(std::string line);
 bool KeptInputLines();
 bool InputEnded();
+double LastLineArrival();
 
 // Thinking while listening. A think starts with BeginThink (the clock, or none, and the look
 // at the input at every clock check) and ends with EndThink, which first waits for the

@@ -8,14 +8,22 @@
 #include <string>
 #include <thread>
 
+#include "board/platform.h"
 #include "frontend/frontend.h"
 
 namespace {
 
+// A line with the moment it was read: the interface's clock runs from then, not from when
+// the engine gets round to it.
+struct TInputLine {
+    std::string Text;
+    double Arrived; // WallClockDays
+};
+
 struct TInputQueue {
     std::mutex Lock;
     std::condition_variable Arrived;
-    std::deque<std::string> Lines;
+    std::deque<TInputLine> Lines;
     bool Ended = false; // the end of input follows the queued lines
 };
 
@@ -23,18 +31,26 @@ struct TInputQueue {
 TInputQueue& Queue = *new TInputQueue;
 
 // Lines taken during a think and kept for after it, oldest first; the engine's thread only.
-std::deque<std::string> Kept;
+std::deque<TInputLine> Kept;
 
 bool Started = false;
+double LastArrival = 0; // of the last line handed out; the engine's thread only
+
+bool HandOut(TInputLine& taken, std::string& line) {
+    line = std::move(taken.Text);
+    LastArrival = taken.Arrived;
+    return true;
+}
 
 void ReadLines() {
     std::string line;
     for (;;) {
         const bool got = bool(std::getline(std::cin, line));
+        const double arrived = WallClockDays();
         if (got && !line.empty() && line.back() == '\r') line.pop_back();
         std::lock_guard<std::mutex> hold(Queue.Lock);
         if (got)
-            Queue.Lines.push_back(line);
+            Queue.Lines.push_back({std::move(line), arrived});
         else
             Queue.Ended = true;
         Queue.Arrived.notify_one();
@@ -48,9 +64,9 @@ bool TakeQueued(std::string& line, bool wait) {
     std::unique_lock<std::mutex> hold(Queue.Lock);
     if (wait) Queue.Arrived.wait(hold, [] { return !Queue.Lines.empty() || Queue.Ended; });
     if (Queue.Lines.empty()) return false;
-    line = std::move(Queue.Lines.front());
+    TInputLine taken = std::move(Queue.Lines.front());
     Queue.Lines.pop_front();
-    return true;
+    return HandOut(taken, line);
 }
 
 } // namespace
@@ -63,9 +79,9 @@ void StartInputReader() {
 
 bool NextInputLine(std::string& line) {
     if (!Kept.empty()) {
-        line = std::move(Kept.front());
+        TInputLine taken = std::move(Kept.front());
         Kept.pop_front();
-        return true;
+        return HandOut(taken, line);
     }
     return TakeQueued(line, true);
 }
@@ -74,7 +90,9 @@ bool PollInputLine(std::string& line) { return TakeQueued(line, false); }
 
 bool WaitInputLine(std::string& line) { return TakeQueued(line, true); }
 
-void KeepInputLine(std::string line) { Kept.push_back(std::move(line)); }
+void KeepInputLine(std::string line) { Kept.push_back({std::move(line), LastArrival}); }
+
+double LastLineArrival() { return LastArrival; }
 
 bool KeptInputLines() { return !Kept.empty(); }
 

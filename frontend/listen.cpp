@@ -67,10 +67,11 @@ bool Keep(const std::string& text) {
 void PonderHit() {
     Limits.Pondering = false;
     if (!ClockAfterPonderHit) return;
-    // The clock of the "go" line runs from now.
+    // The clock of the "go" line runs from the ponder hit.
     AllocateTime();
     CapCheckInterval();
-    SearchStart = WallClockDays();
+    const double arrived = LastLineArrival();
+    SearchStart = arrived > 0 ? arrived : WallClockDays();
 }
 
 bool UciLine(const TLine& line, const std::string& text) {
@@ -163,6 +164,8 @@ void BeginThink(bool clocked) {
         SetUnlimitedBudget();
     else
         AllocateTime();
+    // A clock runs from the line that asked for the move (read by now: it started this think).
+    Limits.ClockStart = clocked && !Limits.Pondering ? LastLineArrival() : 0;
     if (Protocol != TProtocol::Console) CapCheckInterval();
 }
 

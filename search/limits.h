@@ -31,6 +31,10 @@ struct TSearchLimits {
     bool DepthLimited = false;
     int32_t MaxDepth = 0; // the last iteration when DepthLimited
 
+    // When the think's clock started (WallClockDays): the arrival of the line that asked for
+    // the move, so that time spent before the search counts. 0: when the search starts.
+    double ClockStart = 0;
+
     // Limits of one think, set afresh for each.
     bool Infinite = false;  // the move waits for the interface's stop, whatever the search did
     bool Pondering = false; // on the opponent's time: as Infinite until the expected move comes

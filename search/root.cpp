@@ -204,9 +204,9 @@ int RootSearch(int side, int depth) {
 uint32_t Think() {
     // Steps 1-2. The root list; without a legal move the game is over.
     const int side = SideToMove;
-    // The clock runs from here: ordering the root list is part of the move's time, and its
-    // quiescence searches stop when the budget is spent.
-    SearchStart = WallClockDays();
+    // The clock runs from the request at the latest: ordering the root list is part of the
+    // move's time, and its quiescence searches stop when the budget is spent.
+    SearchStart = Limits.ClockStart > 0 ? Limits.ClockStart : WallClockDays();
     RootFlags = TRootFlags{};
     ClockCountdown = Limits.CheckInterval;
     StopSearch = false;
