@@ -23,7 +23,7 @@ import subprocess
 import sys
 import threading
 import time
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from chessrules import Position  # noqa: E402
@@ -555,7 +555,9 @@ def main():
                 games -= size
     records, memory = [], {}
     started = time.time()
-    with ThreadPoolExecutor(max_workers=args.parallel) as pool:
+    # A process per series: game threads of one interpreter would queue for its lock and the
+    # arbiter's own delays would be charged to the engines' clocks.
+    with ProcessPoolExecutor(max_workers=args.parallel) as pool:
         futures = [pool.submit(run_series, args, i, p[0], p[1], tc, n)
                    for i, (p, tc, n) in enumerate(jobs)]
         for i, future in enumerate(futures):
