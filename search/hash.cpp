@@ -138,18 +138,11 @@ void AllocateHash(int32_t entries) {
 }
 
 void ClearHash() {
+    // Every field of an empty entry is 0: one pass over the memory.
     if (WhiteToMoveHash && BlackToMoveHash) {
-        for (int32_t i = 0; i <= HashEntries; i++) {
-            for (Tentry* table : {WhiteToMoveHash, BlackToMoveHash}) {
-                for (Thash& entry : table[i].entry) {
-                    entry.key = 0;
-                    entry.move = 0;
-                    entry.lowerScore = entry.upperScore = 0;
-                    entry.age = entry.depth = 0;
-                    entry.lowerDepth = entry.moveDepth = entry.upperDepth = 0;
-                }
-            }
-        }
+        const size_t bytes = (size_t(HashEntries) + 1) * sizeof(Tentry);
+        std::memset(static_cast<void*>(WhiteToMoveHash), 0, bytes);
+        std::memset(static_cast<void*>(BlackToMoveHash), 0, bytes);
     }
     ClearPawnHash();
 }
