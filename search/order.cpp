@@ -1,6 +1,8 @@
 // Move ordering: the two move pickers, their score scale, the killer moves and the history
 // table that feed them.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "movegen/movegen.h"
 #include "search/search.h"
@@ -27,97 +29,197 @@ inline int32_t OrdinaryScore(uint32_t move) {
     return History[MovePiece(move)][MoveTo(move)];
 }
 
-inline int32_t ScoreMove(uint32_t move, const TOrderKeys& keys) {
+// The score of the hash move or a killer; 0 for a move that is neither (a tactical move is
+// never a killer).
+inline int32_t SpecialScore(uint32_t move, const TOrderKeys& keys) {
     if (move == keys.Hash) return HashMoveScore;
-    if (move & TacticalMask) return OrdinaryScore(move);
+    if (move & TacticalMask) return 0;
     if (move == keys.Killer1) return KillerScore;
     if (move == keys.Killer2) return KillerScore - 1;
     if (move == keys.OlderKiller1) return KillerScore - 2;
     if (move == keys.OlderKiller2) return KillerScore - 3;
-    return OrdinaryScore(move);
+    return 0;
 }
 
-// Most nodes need one move; most of the others need many. So the first pick takes the best
-// score noted while scoring, and the second sorts what is left once. A sort key holds the score
-// with the list index below it: no two keys tie, and the best key is the best score generated
-// first, the move a scan keeping the earliest of equal scores chooses.
+// A sort key holds the score with the list index below it: no two keys tie, and the best key
+// is the best score generated first, the move a scan keeping the earliest of equal scores
+// chooses.
 inline int64_t SortKey(int32_t score, int index) { return int64_t(score) * 256 + (255 - index); }
 inline int32_t KeyScore(int64_t key) { return int32_t(key >> 8); }
 inline int KeyIndex(int64_t key) { return 255 - int(key & 255); }
 static_assert(MaxListMoves <= 255, "a list index fits below the score in a sort key");
 
+// The history as each node saw it when it scored its list. Most nodes end on the hash move, a
+// capture or a killer, so the plain quiet moves are scored only when they are reached; by then
+// the searches of the moves before them have changed the history. While a node on the
+// search's path still has its quiet moves to score, every change is journalled, so that the
+// history of its moment can be had back for the scoring.
+struct THistoryChange {
+    uint16_t Entry; // row * 64 + square
+    int32_t Value;  // the value before the change
+};
+constexpr size_t JournalLimit = 4096; // then the waiting nodes score their quiet moves at once
+std::vector<THistoryChange> Journal;
+
+inline int32_t& HistoryEntry(int entry) { return History[entry >> 6][entry & 63]; }
+constexpr int HistorySize = int(sizeof History / sizeof History[0][0]);
+
+// Undoes the journalled changes from `from` back to `to`, or redoes them: undone, History
+// holds what it held when the journal was `to` long.
+void UndoHistory(size_t from, size_t to) {
+    for (size_t i = from; i-- > to;) std::swap(HistoryEntry(Journal[i].Entry), Journal[i].Value);
+}
+void RedoHistory(size_t from, size_t to) {
+    for (size_t i = from; i < to; i++) std::swap(HistoryEntry(Journal[i].Entry), Journal[i].Value);
+}
+
+// Moves are handed out in three runs: the hash move, captures, promotions and killers by
+// score; the plain quiet moves by their history; the captures that lose material by their
+// exchange value. Each run is sorted by key when first needed, except that the first move
+// comes from the best score noted while scoring, which most nodes need alone.
+enum TPickStage : int8_t { PickScored, PickQuiet, PickLosing, PickDone };
+
 struct TPickState {
-    int Picked;                 // moves handed out
-    int First;                  // the best score's first entry, then the first move handed out
-    int Next, Count;            // the sorted keys not handed out yet are Keys[Next..Count]
-    int64_t Keys[ListSize + 1]; // Keys[0] stays above every key: the sort's sentinel
+    TPickStage Stage;
+    bool QuietScored; // the quiet moves' scores are in place
+    int Picked;       // moves handed out of the first run
+    int First;        // the best scored entry, 0 for none
+    int Next, Count;  // the run's keys not handed out: Keys[Next..Count]
+    int ScoredCount, QuietCount, LosingCount;
+    size_t Mark;                               // the journal's length when the list was scored
+    uint8_t Scored[ListSize], Quiet[ListSize]; // list indices of the first two runs
+    const uint32_t* List;
+    int32_t* Scores;
+    int64_t Keys[ListSize + 1];   // Keys[0] stays above every key: the sort's sentinel
+    int64_t Losing[ListSize + 1]; // the losing captures' keys, best first
 };
 TPickState PickState[ListPlies];
+
+// The plies on the search's path whose quiet moves wait for the history of their moment,
+// oldest first. A ply at or above one that scores a list, reaches its quiet moves or updates
+// the history has returned (or is that node, which needs its moment no longer).
+int Waiting[ListPlies];
+int WaitingCount = 0;
+
+void ForgetWaitingFrom(int ply) {
+    while (WaitingCount > 0 && Waiting[WaitingCount - 1] >= ply) WaitingCount--;
+    if (WaitingCount == 0) Journal.clear();
+}
+
+void ScoreQuiets(TPickState& state) {
+    for (int k = 0; k < state.QuietCount; k++) {
+        const int i = state.Quiet[k];
+        state.Scores[i] = History[MovePiece(state.List[i])][MoveTo(state.List[i])];
+    }
+    state.QuietScored = true;
+}
+
+// The journal is full: every waiting node scores its quiet moves now, newest first, each with
+// the history of its moment.
+void ScoreWaitingQuiets() {
+    size_t at = Journal.size();
+    for (int k = WaitingCount - 1; k >= 0; k--) {
+        TPickState& state = PickState[Waiting[k]];
+        UndoHistory(at, state.Mark);
+        at = state.Mark;
+        ScoreQuiets(state);
+    }
+    RedoHistory(at, Journal.size());
+    WaitingCount = 0;
+    Journal.clear();
+}
 
 inline bool NeedsExchangeTest(int32_t score) {
     return score >= TacticalBase && score < HashMoveScore;
 }
 
-// Sorts every entry but `skip` (0: none) by key, best first.
-void SortRest(TPickState& state, const uint32_t* list, const int32_t* scores, int skip) {
-    int64_t* keys = state.Keys;
-    keys[0] = INT64_MAX;
+// Inserts `key` into keys[1..n] kept best first, keys[0] being the sentinel.
+inline void InsertKey(int64_t* keys, int& n, int64_t key) {
+    int j = ++n;
+    for (; keys[j - 1] < key; j--) keys[j] = keys[j - 1];
+    keys[j] = key;
+}
+
+// Sorts the entries `indices` of one run by key, leaving out `skip` (0: none).
+void SortRun(TPickState& state, const uint8_t* indices, int count, const int32_t* scores,
+             int skip) {
+    state.Keys[0] = INT64_MAX;
     int n = 0;
-    const int count = int(list[0]);
-    for (int i = 1; i <= count; i++) {
-        if (i == skip) continue;
-        const int64_t key = SortKey(scores[i], i);
-        int j = ++n;
-        for (; keys[j - 1] < key; j--) keys[j] = keys[j - 1];
-        keys[j] = key;
-    }
+    for (int k = 0; k < count; k++)
+        if (indices[k] != skip) InsertKey(state.Keys, n, SortKey(scores[indices[k]], indices[k]));
     state.Next = 1;
     state.Count = n;
 }
 
+// A capture found to lose material waits for the last run.
+inline void PutLosing(TPickState& state, int index, int exchange) {
+    state.Losing[0] = INT64_MAX;
+    InsertKey(state.Losing, state.LosingCount, SortKey(exchange - TacticalBase, index));
+}
+
+// The plain quiet moves scored by the history of the moment the list was scored.
+void StartQuietRun(int ply, TPickState& state) {
+    if (!state.QuietScored) {
+        const size_t now = Journal.size();
+        UndoHistory(now, state.Mark);
+        ScoreQuiets(state);
+        RedoHistory(state.Mark, now);
+    }
+    ForgetWaitingFrom(ply);
+    SortRun(state, state.Quiet, state.QuietCount, state.Scores, 0);
+    state.Stage = PickQuiet;
+}
+
 // Hands out the best remaining move of one list, testing a capture's exchange value only when
-// it comes up; a losing capture is put back behind the quiet moves.
+// it comes up.
 uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
     TPickState& state = PickState[ply];
-    if (state.Picked == 0) {
-        const int best = state.First;
-        if (best == 0) return 0;
-        bool losing = false;
-        if (NeedsExchangeTest(scores[best])) {
-            int exchange = StaticExchange(side, list[best]);
-            if (exchange < 0) {
-                scores[best] = exchange - TacticalBase;
-                losing = true;
+    switch (state.Stage) {
+    case PickScored:
+        if (state.Picked == 0) {
+            state.Picked = 1;
+            const int best = state.First;
+            if (best != 0) {
+                const int exchange =
+                    NeedsExchangeTest(scores[best]) ? StaticExchange(side, list[best]) : 0;
+                if (exchange >= 0) return list[best];
+                PutLosing(state, best, exchange);
             }
         }
-        state.Picked = 1;
-        if (!losing) return list[best];
-        SortRest(state, list, scores, 0);
-    } else if (state.Picked == 1) {
-        SortRest(state, list, scores, state.First);
-    }
-    state.Picked = 2;
-    int64_t* keys = state.Keys;
-    while (state.Next <= state.Count) {
-        int64_t key = keys[state.Next];
-        if (NeedsExchangeTest(KeyScore(key))) {
-            int exchange = StaticExchange(side, list[KeyIndex(key)]);
-            if (exchange < 0) {
-                // Below every move that has not lost its place: slide it down to its own.
-                key = SortKey(exchange - TacticalBase, KeyIndex(key));
-                int j = state.Next;
-                for (; j < state.Count && keys[j + 1] > key; j++) keys[j] = keys[j + 1];
-                keys[j] = key;
-                continue;
-            }
+        if (state.Picked == 1) {
+            SortRun(state, state.Scored, state.ScoredCount, scores, state.First);
+            state.Picked = 2;
         }
-        state.Next++;
-        return list[KeyIndex(key)];
+        while (state.Next <= state.Count) {
+            const int64_t key = state.Keys[state.Next++];
+            const int i = KeyIndex(key);
+            if (NeedsExchangeTest(KeyScore(key))) {
+                const int exchange = StaticExchange(side, list[i]);
+                if (exchange < 0) {
+                    PutLosing(state, i, exchange);
+                    continue;
+                }
+            }
+            return list[i];
+        }
+        StartQuietRun(ply, state);
+        [[fallthrough]];
+    case PickQuiet:
+        if (state.Next <= state.Count) return list[KeyIndex(state.Keys[state.Next++])];
+        state.Stage = PickLosing;
+        state.Next = 1;
+        [[fallthrough]];
+    case PickLosing:
+        if (state.Next <= state.LosingCount) return list[KeyIndex(state.Losing[state.Next++])];
+        state.Stage = PickDone;
+        [[fallthrough]];
+    case PickDone: break;
     }
     return 0;
 }
 
-// Scores every move and notes the first of the best, which most nodes need alone.
+// Scores the hash move, the captures, the promotions and the killers and notes the first of
+// their best; the plain quiet moves wait for their run.
 void ScoreList(int ply, const uint32_t* list, int32_t* scores) {
     // No move word is 0, so an empty killer slot matches nothing; the killers of two plies
     // back count only from ply 3.
@@ -128,16 +230,38 @@ void ScoreList(int ply, const uint32_t* list, int32_t* scores) {
     for (uint32_t move :
          {keys.Hash, keys.Killer1, keys.Killer2, keys.OlderKiller1, keys.OlderKiller2})
         if (move) special |= Bit(MoveTo(move));
+    TPickState& state = PickState[ply];
     const int count = int(list[0]);
-    int best = 0;
+    int best = 0, scored = 0, quiet = 0;
     int32_t bestScore = INT32_MIN;
     for (int i = 1; i <= count; i++) {
         const uint32_t move = list[i];
-        scores[i] = special & Bit(MoveTo(move)) ? ScoreMove(move, keys) : OrdinaryScore(move);
-        if (scores[i] > bestScore) bestScore = scores[i], best = i;
+        int32_t score = special & Bit(MoveTo(move)) ? SpecialScore(move, keys) : 0;
+        if (score == 0) {
+            if (!(move & TacticalMask)) {
+                state.Quiet[quiet++] = uint8_t(i);
+                continue;
+            }
+            score = OrdinaryScore(move);
+        }
+        scores[i] = score;
+        state.Scored[scored++] = uint8_t(i);
+        if (score > bestScore) bestScore = score, best = i;
     }
-    PickState[ply].Picked = 0;
-    PickState[ply].First = best;
+    state.Stage = PickScored;
+    state.QuietScored = false;
+    state.List = list;
+    state.Scores = scores;
+    state.Picked = 0;
+    state.First = best;
+    state.Next = 1;
+    state.Count = 0;
+    state.ScoredCount = scored;
+    state.QuietCount = quiet;
+    state.LosingCount = 0;
+    ForgetWaitingFrom(ply);
+    state.Mark = Journal.size();
+    if (quiet > 0) Waiting[WaitingCount++] = ply;
 }
 
 } // namespace
@@ -167,11 +291,19 @@ uint32_t PickEvasion(int side, int ply) {
 
 void UpdateKillersAndHistory(uint32_t move, int ply, int depth) {
     if (move & TacticalMask) return;
-    int32_t& entry = History[MovePiece(move)][MoveTo(move)];
+    // Only the nodes below this one may still wait for their moment's history.
+    ForgetWaitingFrom(ply);
+    if (WaitingCount > 0 && Journal.size() + HistorySize > JournalLimit) ScoreWaitingQuiets();
+    const bool journal = WaitingCount > 0;
+    const int index = MovePiece(move) * 64 + MoveTo(move);
+    int32_t& entry = HistoryEntry(index);
+    if (journal) Journal.push_back({uint16_t(index), entry});
     entry += depth * depth;
     if (entry >= HistoryLimit) {
-        for (auto& row : History)
-            for (int32_t& value : row) value /= 2;
+        for (int i = 0; i < HistorySize; i++) {
+            if (journal) Journal.push_back({uint16_t(i), HistoryEntry(i)});
+            HistoryEntry(i) /= 2;
+        }
     }
     if (move != Killers[ply][0]) {
         Killers[ply][1] = Killers[ply][0];
@@ -190,4 +322,6 @@ void ResetSearchHistory() {
     ResetKillers();
     for (auto& row : History)
         for (int32_t& value : row) value = 0;
+    WaitingCount = 0;
+    Journal.clear();
 }

@@ -219,4 +219,97 @@ TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
     EXPECT_GT(positions, 200);
     EXPECT_GT(evasions, 5);
 }
+
+// The quiet moves are scored when they are reached, after the searches of the moves before
+// them have changed the history (and now and then halved it): they must still come in the
+// order the history of the moment the list was scored gives.
+TEST_F(OrderTest, QuietMovesKeepTheHistoryOfTheirNode) {
+    const int ply = 3;
+    int positions = 0, halvings = 0;
+    RandomWalks(WalkStarts, 40, 7, [&](std::mt19937& random) {
+        const int side = SideToMove;
+        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+        const bool inCheck = IsAttacked(side ^ 1, king);
+        Tree[ply] = Tree[1];
+        Tree[ply].InCheck = inCheck;
+        uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
+        if (inCheck)
+            GenerateEvasions(side, ply);
+        else
+            GenerateAll(side, ply);
+        const int count = int(list[0]);
+        if (count == 0) return;
+        auto anyMove = [&] { return list[1 + random() % count]; };
+        for (auto& row : History)
+            for (int32_t& value : row) value = random() % 2 ? int32_t(random() % 50) : 0;
+        // Now and then one piece's row near the limit, so that an update halves the table.
+        if (random() % 4 == 0)
+            for (int32_t& value : History[1 + random() % 6])
+                value = 1399999990 - int32_t(random() % 5);
+        Tree[ply].HashMove = random() % 2 ? anyMove() : 0;
+        Killers[ply][0] = anyMove(), Killers[ply][1] = anyMove();
+        Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
+        const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
+        std::vector<uint32_t> picked;
+        Tree[ply].Stage = 0;
+        while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply)) {
+            picked.push_back(m);
+            // What a search of that move could do to the history, killers of deeper plies only.
+            for (int k = random() % 4; k > 0; k--) {
+                const uint32_t quiet = anyMove();
+                const int32_t before = History[MovePiece(quiet)][MoveTo(quiet)];
+                UpdateKillersAndHistory(quiet, ply + 1 + int(random() % 3), 1 + int(random() % 6));
+                halvings += History[MovePiece(quiet)][MoveTo(quiet)] < before;
+            }
+        }
+        ASSERT_EQ(picked, expected) << "position key " << Tree[1].Key;
+        positions++;
+    });
+    EXPECT_GT(positions, 200);
+    EXPECT_GT(halvings, 10);
+}
+
+// Two nodes of one path wait at once, and the searches below them change the history more
+// often than the journal holds: both still get the order of their own moment.
+TEST_F(OrderTest, NestedNodesKeepTheirHistoryPastAFullJournal) {
+    int positions = 0;
+    RandomWalks(WalkStarts, 12, 11, [&](std::mt19937& random) {
+        const int side = SideToMove;
+        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+        if (IsAttacked(side ^ 1, king)) return;
+        GenerateAll(side, 1);
+        const int count = int(MoveList[1][0]);
+        if (count < 2) return;
+        auto anyMove = [&] { return MoveList[1][1 + random() % count]; };
+        auto update = [&](int ply, int times) {
+            for (int k = 0; k < times; k++)
+                UpdateKillersAndHistory(anyMove(), ply + int(random() % 3), 1 + int(random() % 40));
+        };
+        for (auto& row : History)
+            for (int32_t& value : row) value = int32_t(random() % 100);
+        std::vector<uint32_t> expected[2], picked[2];
+        const int plies[2] = {3, 5};
+        for (int n = 0; n < 2; n++) {
+            const int ply = plies[n];
+            Tree[ply] = Tree[1];
+            Tree[ply].InCheck = false;
+            Tree[ply].HashMove = random() % 2 ? anyMove() : 0;
+            Killers[ply][0] = anyMove(), Killers[ply][1] = anyMove();
+            GenerateAll(side, ply);
+            expected[n] = PlainOrder(side, ply, MoveList[ply]);
+            Tree[ply].Stage = 0;
+            picked[n].push_back(PickMove(side, ply));
+            update(ply + 1, 3000);
+        }
+        for (int n = 1; n >= 0; n--) {
+            while (uint32_t m = PickMove(side, plies[n])) {
+                picked[n].push_back(m);
+                update(plies[n] + 1, 200);
+            }
+            EXPECT_EQ(picked[n], expected[n]) << "ply " << plies[n] << ", key " << Tree[1].Key;
+        }
+        positions++;
+    });
+    EXPECT_GT(positions, 50);
+}
 } // namespace
