@@ -21,8 +21,6 @@ constexpr int64_t MaxMilliseconds = 1000 * MaxSeconds;
 constexpr int64_t MaxMoves = 100000;
 // Below ten seconds of clock a move never gets more time for being difficult.
 constexpr int64_t ExtensionFloor = 10000;
-// With no more than this many overheads on the clock the increment is saved, not spent.
-constexpr int64_t ReserveOverheads = 10;
 
 // Decimal seconds with an optional fraction ("5", "2.5", ".25") in whole milliseconds; digits
 // past the third decimal are dropped, as interfaces send no finer clocks.
@@ -80,13 +78,10 @@ int32_t WithinClock(int64_t budget) {
 
 // The budget rule shared by the whole-game mode and a control without a known move count.
 // With an increment the clock is spent down to the increment's pace, but never more than half
-// of what is left in one move. On the last few overheads of the clock the increment is saved:
-// a move there costs the interface's latency besides its budget, and at the increment's pace
-// the clock would lose that latency every move until it ran out.
+// of what is left in one move; the overhead is the only reserve.
 void WholeGameBudget() {
     const int64_t left = TimeLeft;
-    const bool spendIncrement = Increment > 0 && left > ReserveOverheads * MoveOverhead;
-    const int64_t budget = spendIncrement ? std::min(left / 20 + Increment, left / 2) : left / 30;
+    const int64_t budget = Increment > 0 ? std::min(left / 20 + Increment, left / 2) : left / 30;
     Limits.TimeBudget = WithinClock(budget);
 }
 
