@@ -5,7 +5,14 @@
 
 namespace {
 
-enum TGenMode { GenAll, GenCaptures, GenQuiet };
+// GenQuiet is the complement of GenCaptures (quiet moves and under-promotions); GenTactical
+// (captures and every promotion) and GenPlain (the rest) split the list the other way.
+enum TGenMode { GenAll, GenCaptures, GenQuiet, GenTactical, GenPlain };
+
+// Non-captures that are no promotion: pushes, double pushes, castling.
+constexpr bool WithPlainMoves(TGenMode mode) {
+    return mode == GenAll || mode == GenQuiet || mode == GenPlain;
+}
 
 template <int Side>
 inline void AddPieceMoves(TMoveWriter& out, int from, int piece, Bitboard targets) {
@@ -22,9 +29,10 @@ inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
     }
 }
 
-template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboard pieceTargets) {
+template <int Side, TGenMode Mode>
+void Generate(int ply, uint32_t* list, Bitboard pieceTargets, int start = 0) {
     using S = TSideBoards<Side>;
-    TMoveWriter out{list};
+    TMoveWriter out{list, start};
     const TTree& node = Tree[ply];
 
     for (Bitboard set = S::Knights(); set; set &= set - 1) {
@@ -55,12 +63,13 @@ template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboa
     for (Bitboard set = pushes; set; set &= set - 1) {
         int to = FirstBit(set);
         uint32_t move = MakeMoveWord(to - forward, to, Pawn);
-        if (Bit(to) & lastRank)
-            AddPromotions(out, move, Mode);
-        else if (Mode != GenCaptures)
+        if (Bit(to) & lastRank) {
+            if (Mode != GenPlain) AddPromotions(out, move, Mode);
+        } else if (WithPlainMoves(Mode)) {
             out.Add(move);
+        }
     }
-    if (Mode != GenCaptures) {
+    if (WithPlainMoves(Mode)) {
         Bitboard doubles = Shift<Side>(pushes & RankMask[Side == White ? 2 : 5], 8) & ~Occupied;
         for (; doubles; doubles &= doubles - 1) {
             int to = FirstBit(doubles);
@@ -71,6 +80,8 @@ template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboa
     Bitboard captureTargets = Mode == GenCaptures ? pieceTargets : S::Enemy();
     if (Mode == GenQuiet)
         captureTargets &= lastRank;
+    else if (Mode == GenPlain)
+        captureTargets = 0;
     else if (node.EpSquare)
         captureTargets |= Bit(node.EpSquare);
     // Origin offsets of the two passes: White +7 then +9, Black -9 then -7.
@@ -95,7 +106,7 @@ template <int Side, TGenMode Mode> void Generate(int ply, uint32_t* list, Bitboa
         }
     }
 
-    if (Mode != GenCaptures) {
+    if (WithPlainMoves(Mode)) {
         if (Side == White) {
             if ((node.Castling & WhiteKingSideRight) && !(Occupied & WhiteKingSidePath) &&
                 !AttackedByBlack(E1) && (WhiteRooks & Bit(H1)) && !AttackedByBlack(F1))
@@ -129,6 +140,21 @@ void GenerateQuiet(int side, int ply) {
         Generate<White, GenQuiet>(ply, MoveList[ply], ~Occupied);
     else
         Generate<Black, GenQuiet>(ply, MoveList[ply], ~Occupied);
+}
+
+void GenerateTactical(int side, int ply) {
+    if (side == White)
+        Generate<White, GenTactical>(ply, MoveList[ply], BlackPieces);
+    else
+        Generate<Black, GenTactical>(ply, MoveList[ply], WhitePieces);
+}
+
+void AppendPlain(int side, int ply) {
+    const int start = int(MoveList[ply][0]);
+    if (side == White)
+        Generate<White, GenPlain>(ply, MoveList[ply], ~Occupied, start);
+    else
+        Generate<Black, GenPlain>(ply, MoveList[ply], ~Occupied, start);
 }
 
 void GenerateCaptures(int side, int ply, const TCaptureTargets& targets) {

@@ -24,6 +24,10 @@ struct TMoveWriter {
 // Pseudo-legal generators; each fills the block of `ply` of its list, count in entry 0.
 void GenerateAll(int side, int ply);
 void GenerateQuiet(int side, int ply);
+// GenerateAll's list in two parts, each in GenerateAll's order: the captures and promotions,
+// then, appended to them, the other moves.
+void GenerateTactical(int side, int ply);
+void AppendPlain(int side, int ply);
 // The enemy pieces each side's captures may take (the quiescence search leaves out those
 // that cannot lift the score enough); named, so that the two sets cannot change places.
 struct TCaptureTargets {

@@ -1,6 +1,7 @@
 // Move ordering: the two move pickers, their score scale, the killer moves and the history
 // table that feed them.
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,6 @@ constexpr int32_t HistoryLimit = 1400000000;
 struct TOrderKeys {
     uint32_t Hash, Killer1, Killer2, OlderKiller1, OlderKiller2;
 };
-
-// The score of a move that is neither the hash move nor a killer.
-inline int32_t OrdinaryScore(uint32_t move) {
-    if (move & TacticalMask) return TacticalScore(move) + TacticalBase;
-    return History[MovePiece(move)][MoveTo(move)];
-}
 
 // The score of the hash move or a killer; 0 for a move that is neither (a tactical move is
 // never a killer).
@@ -77,23 +72,30 @@ void RedoHistory(size_t from, size_t to) {
 // score; the plain quiet moves by their history; the captures that lose material by their
 // exchange value. Each run is sorted by key when first needed, except that the first move
 // comes from the best score noted while scoring, which most nodes need alone.
-enum TPickStage : int8_t { PickScored, PickQuiet, PickLosing, PickDone };
+enum TPickStage : int8_t { PickScored, PickKillers, PickQuiet, PickLosing, PickDone };
 
 struct TPickState {
     TPickStage Stage;
-    bool QuietScored; // the quiet moves' scores are in place
-    int Picked;       // moves handed out of the first run
-    int First;        // the best scored entry, 0 for none
-    int Next, Count;  // the run's keys not handed out: Keys[Next..Count]
+    bool PlainPending; // the list holds the tactical moves only, the rest come when needed
+    bool QuietScored;  // the quiet moves' scores are in place
+    bool FromSnapshot; // else they are to come from HistorySnapshot of the ply
+    int Picked;        // moves handed out of the first run
+    int First;         // the best scored entry, 0 for none
+    int Next, Count;   // the run's keys not handed out: Keys[Next..Count]
     int ScoredCount, QuietCount, LosingCount;
     size_t Mark;                               // the journal's length when the list was scored
     uint8_t Scored[ListSize], Quiet[ListSize]; // list indices of the first two runs
-    const uint32_t* List;
+    uint32_t* List;
     int32_t* Scores;
+    TOrderKeys OrderKeys;
+    Bitboard Special;             // the destinations of the hash move and the killers
     int64_t Keys[ListSize + 1];   // Keys[0] stays above every key: the sort's sentinel
     int64_t Losing[ListSize + 1]; // the losing captures' keys, best first
 };
 TPickState PickState[ListPlies];
+// The history of a waiting node's moment, kept when the journal filled before it had its
+// quiet moves to score.
+int32_t HistorySnapshot[ListPlies][7][64];
 
 // The plies on the search's path whose quiet moves wait for the history of their moment,
 // oldest first. A ply at or above one that scores a list, reaches its quiet moves or updates
@@ -106,10 +108,10 @@ void ForgetWaitingFrom(int ply) {
     if (WaitingCount == 0) Journal.clear();
 }
 
-void ScoreQuiets(TPickState& state) {
+void ScoreQuiets(TPickState& state, const int32_t (*history)[64]) {
     for (int k = 0; k < state.QuietCount; k++) {
         const int i = state.Quiet[k];
-        state.Scores[i] = History[MovePiece(state.List[i])][MoveTo(state.List[i])];
+        state.Scores[i] = history[MovePiece(state.List[i])][MoveTo(state.List[i])];
     }
     state.QuietScored = true;
 }
@@ -122,7 +124,12 @@ void ScoreWaitingQuiets() {
         TPickState& state = PickState[Waiting[k]];
         UndoHistory(at, state.Mark);
         at = state.Mark;
-        ScoreQuiets(state);
+        if (state.PlainPending) {
+            std::memcpy(HistorySnapshot[Waiting[k]], History, sizeof History);
+            state.FromSnapshot = true;
+        } else {
+            ScoreQuiets(state, History);
+        }
     }
     RedoHistory(at, Journal.size());
     WaitingCount = 0;
@@ -157,12 +164,48 @@ inline void PutLosing(TPickState& state, int index, int exchange) {
     InsertKey(state.Losing, state.LosingCount, SortKey(exchange - TacticalBase, index));
 }
 
+// Sorts the moves of entries from..count of the list into the first run (the hash move, the
+// tactical moves, the killers) and the quiet moves, scoring the first; returns the best.
+int Classify(TPickState& state, int from, int count) {
+    const uint32_t* list = state.List;
+    int best = 0;
+    int32_t bestScore = INT32_MIN;
+    for (int i = from; i <= count; i++) {
+        const uint32_t move = list[i];
+        int32_t score = state.Special & Bit(MoveTo(move)) ? SpecialScore(move, state.OrderKeys) : 0;
+        if (score == 0) {
+            if (!(move & TacticalMask)) {
+                state.Quiet[state.QuietCount++] = uint8_t(i);
+                continue;
+            }
+            score = TacticalScore(move) + TacticalBase;
+        }
+        state.Scores[i] = score;
+        state.Scored[state.ScoredCount++] = uint8_t(i);
+        if (score > bestScore) bestScore = score, best = i;
+    }
+    return best;
+}
+
+// The first run is over: with the tactical moves alone in the list, the rest join it now, and
+// the killers among them make a run of their own (they follow every tactical move anyway).
+void AppendPlainMoves(int side, int ply, TPickState& state) {
+    state.PlainPending = false;
+    const int start = int(state.List[0]);
+    AppendPlain(side, ply);
+    state.ScoredCount = 0;
+    Classify(state, start + 1, int(state.List[0]));
+    SortRun(state, state.Scored, state.ScoredCount, state.Scores, 0);
+}
+
 // The plain quiet moves scored by the history of the moment the list was scored.
 void StartQuietRun(int ply, TPickState& state) {
-    if (!state.QuietScored) {
+    if (state.FromSnapshot) {
+        ScoreQuiets(state, HistorySnapshot[ply]);
+    } else if (!state.QuietScored) {
         const size_t now = Journal.size();
         UndoHistory(now, state.Mark);
-        ScoreQuiets(state);
+        ScoreQuiets(state, History);
         RedoHistory(state.Mark, now);
     }
     ForgetWaitingFrom(ply);
@@ -202,6 +245,15 @@ uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
             }
             return list[i];
         }
+        if (state.PlainPending) {
+            AppendPlainMoves(side, ply, state);
+        } else {
+            state.Next = 1, state.Count = 0; // the killers came with the first run
+            state.Stage = PickKillers;
+        }
+        [[fallthrough]];
+    case PickKillers:
+        if (state.Next <= state.Count) return list[KeyIndex(state.Keys[state.Next++])];
         StartQuietRun(ply, state);
         [[fallthrough]];
     case PickQuiet:
@@ -220,48 +272,31 @@ uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
 
 // Scores the hash move, the captures, the promotions and the killers and notes the first of
 // their best; the plain quiet moves wait for their run.
-void ScoreList(int ply, const uint32_t* list, int32_t* scores) {
+void ScoreList(int ply, uint32_t* list, int32_t* scores, bool plainPending) {
+    TPickState& state = PickState[ply];
     // No move word is 0, so an empty killer slot matches nothing; the killers of two plies
     // back count only from ply 3.
-    const TOrderKeys keys{Tree[ply].HashMove, Killers[ply][0], Killers[ply][1],
-                          ply > 2 ? Killers[ply - 2][0] : 0, ply > 2 ? Killers[ply - 2][1] : 0};
+    state.OrderKeys = {Tree[ply].HashMove, Killers[ply][0], Killers[ply][1],
+                       ply > 2 ? Killers[ply - 2][0] : 0, ply > 2 ? Killers[ply - 2][1] : 0};
+    const TOrderKeys& keys = state.OrderKeys;
     // A move to none of their destinations is none of them: most moves skip the comparisons.
-    Bitboard special = 0;
+    state.Special = 0;
     for (uint32_t move :
          {keys.Hash, keys.Killer1, keys.Killer2, keys.OlderKiller1, keys.OlderKiller2})
-        if (move) special |= Bit(MoveTo(move));
-    TPickState& state = PickState[ply];
-    const int count = int(list[0]);
-    int best = 0, scored = 0, quiet = 0;
-    int32_t bestScore = INT32_MIN;
-    for (int i = 1; i <= count; i++) {
-        const uint32_t move = list[i];
-        int32_t score = special & Bit(MoveTo(move)) ? SpecialScore(move, keys) : 0;
-        if (score == 0) {
-            if (!(move & TacticalMask)) {
-                state.Quiet[quiet++] = uint8_t(i);
-                continue;
-            }
-            score = OrdinaryScore(move);
-        }
-        scores[i] = score;
-        state.Scored[scored++] = uint8_t(i);
-        if (score > bestScore) bestScore = score, best = i;
-    }
-    state.Stage = PickScored;
-    state.QuietScored = false;
+        if (move) state.Special |= Bit(MoveTo(move));
     state.List = list;
     state.Scores = scores;
+    state.ScoredCount = state.QuietCount = state.LosingCount = 0;
+    state.First = Classify(state, 1, int(list[0]));
+    state.Stage = PickScored;
+    state.PlainPending = plainPending;
+    state.QuietScored = state.FromSnapshot = false;
     state.Picked = 0;
-    state.First = best;
     state.Next = 1;
     state.Count = 0;
-    state.ScoredCount = scored;
-    state.QuietCount = quiet;
-    state.LosingCount = 0;
     ForgetWaitingFrom(ply);
     state.Mark = Journal.size();
-    if (quiet > 0) Waiting[WaitingCount++] = ply;
+    if (state.QuietCount > 0 || plainPending) Waiting[WaitingCount++] = ply;
 }
 
 } // namespace
@@ -273,8 +308,15 @@ int32_t TacticalScore(uint32_t move) {
 
 uint32_t PickMove(int side, int ply) {
     if (Tree[ply].Stage == 0) {
-        GenerateAll(side, ply);
-        ScoreList(ply, MoveList[ply], MoveScores[ply]);
+        // Most nodes end before a quiet move: those are generated when reached, unless the
+        // hash move is one of them.
+        const uint32_t hash = Tree[ply].HashMove;
+        const bool plainPending = !hash || (hash & TacticalMask);
+        if (plainPending)
+            GenerateTactical(side, ply);
+        else
+            GenerateAll(side, ply);
+        ScoreList(ply, MoveList[ply], MoveScores[ply], plainPending);
         Tree[ply].Stage = 9;
     }
     return Pick(side, ply, MoveList[ply], MoveScores[ply]);
@@ -283,7 +325,7 @@ uint32_t PickMove(int side, int ply) {
 uint32_t PickEvasion(int side, int ply) {
     if (Tree[ply].Stage == 0) {
         GenerateEvasions(side, ply);
-        ScoreList(ply, ForcingList[ply], ForcingScores[ply]);
+        ScoreList(ply, ForcingList[ply], ForcingScores[ply], false);
         Tree[ply].Stage = 9;
     }
     return Pick(side, ply, ForcingList[ply], ForcingScores[ply]);

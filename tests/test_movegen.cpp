@@ -125,6 +125,34 @@ TEST(Generate, CornerCaptureWithdrawsTheRight) {
     EXPECT_FALSE(Contains((GenerateAll(White, 1), MoveTexts(MoveList[1])), "e1g1"));
 }
 
+// The two-part list is the whole list split in two, each part in the whole list's order (the
+// pickers break ties by that order), promotions of every kind among the tactical moves.
+TEST(Generate, TacticalThenPlainSplitsTheWholeList) {
+    int positions = 0;
+    RandomWalks(WalkStarts, 80, 5, [&](auto&) {
+        GenerateAll(SideToMove, 1);
+        const std::vector<uint32_t> all(MoveList[1] + 1, MoveList[1] + 1 + MoveList[1][0]);
+        std::vector<uint32_t> tactical, plain;
+        for (uint32_t m : all) (m & TacticalMask ? tactical : plain).push_back(m);
+        Tree[2] = Tree[1];
+        GenerateTactical(SideToMove, 2);
+        const std::vector<uint32_t> first(MoveList[2] + 1, MoveList[2] + 1 + MoveList[2][0]);
+        AppendPlain(SideToMove, 2);
+        const std::vector<uint32_t> both(MoveList[2] + 1, MoveList[2] + 1 + MoveList[2][0]);
+        ASSERT_EQ(first, tactical) << "key " << Tree[1].Key;
+        ASSERT_EQ(std::vector<uint32_t>(both.begin() + long(first.size()), both.end()), plain)
+            << "key " << Tree[1].Key;
+        positions++;
+    });
+    EXPECT_GT(positions, 400);
+    Set("r3k2r/1P4P1/8/8/8/8/1p4p1/R3K2R w KQkq -");
+    GenerateTactical(White, 1);
+    EXPECT_EQ(
+        MoveTexts(MoveList[1]),
+        TTexts({"a1a8", "h1h8", "b7b8q", "b7b8n", "b7b8r", "b7b8b", "g7g8q", "g7g8n", "g7g8r",
+                "g7g8b", "b7a8q", "b7a8n", "b7a8r", "b7a8b", "g7h8q", "g7h8n", "g7h8r", "g7h8b"}));
+}
+
 TEST(Evasions, KingCannotStepAlongTheCheckingLine) {
     InitBoard();
     TTexts moves = Evasions("k3r3/8/8/8/4K3/8/8/8 w - -");
