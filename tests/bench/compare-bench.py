@@ -5,9 +5,10 @@ Usage: tests/bench/compare-bench.py [--runs N] [--cores 2,6,10,14] BASE OTHER...
 
 On each listed core one set runs every build in turn, N rounds (default 8), all sets at once.
 A build's figure in a set is the median processor time of its runs there; its ratio is the
-first build's figure over its own (above 1: faster). Processor time rather than the clock,
-because on a shared machine other work takes the core away at random; alternating the builds
-spreads what is left evenly. Every run must print the same "Nodes searched" line.
+first build's figure over its own (above 1: faster); the last column compares the fastest run
+of each build over all sets. Processor time rather than the clock, because on a shared machine
+other work takes the core away at random; alternating the builds spreads what is left evenly.
+Every run must print the same "Nodes searched" line.
 """
 import argparse
 import os
@@ -60,12 +61,15 @@ def main():
     if len(signatures) != 1 or None in signatures:
         sys.exit(f"the builds disagree or failed: {sorted(map(str, signatures))}")
     print(signatures.pop())
-    print(f"{'build':40} " + " ".join(f"core {c:>3}" for c in cores) + "  median")
+    print(f"{'build':40} " + " ".join(f"core {c:>3}" for c in cores) + "  median  fastest")
     base = engines[0]
+    # Other work only ever slows a run down, so each build's fastest run over all sets is its
+    # least disturbed figure; on a machine shared with other virtual machines it is the steadier.
+    fastest = {e: min(t for s in sets for t in s[e]) for e in engines}
     for engine in engines:
         ratios = [statistics.median(s[base]) / statistics.median(s[engine]) for s in sets]
         print(f"{engine[-40:]:40} " + " ".join(f"{r:8.3f}" for r in ratios) +
-              f"  {statistics.median(ratios):6.3f}")
+              f"  {statistics.median(ratios):6.3f}  {fastest[base] / fastest[engine]:7.3f}")
 
 
 main()
