@@ -76,6 +76,14 @@ inline constexpr const int32_t* PieceValue = PieceValueByCode.data() + 6;
 // Material the mover of `move` keeps once every profitable recapture on its destination is
 // played out, without changing the position; negative when the moved piece is lost for less.
 int StaticExchange(int side, uint32_t move);
+// True when that material cannot be negative, known without playing the sequence out: no
+// recapture wins back more than stands on the square, so taking a piece worth at least the
+// capturer, or promoting, never loses.
+inline bool ExchangeCannotLose(uint32_t move) {
+    if (move & PromotionFlag) return true;
+    return (move & CaptureFlag) && !(move & EnPassantFlag) &&
+           PieceValue[MoveCaptured(move)] >= PieceValue[MovePiece(move)];
+}
 
 // Likely checking moves for the quiescence search, written from entry start + 1 of
 // ForcingList[ply]; each is marked in ForcingScores: -100 for a move of a piece that may

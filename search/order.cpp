@@ -136,8 +136,8 @@ void ScoreWaitingQuiets() {
     Journal.clear();
 }
 
-inline bool NeedsExchangeTest(int32_t score) {
-    return score >= TacticalBase && score < HashMoveScore;
+inline bool NeedsExchangeTest(int32_t score, uint32_t move) {
+    return score >= TacticalBase && score < HashMoveScore && !ExchangeCannotLose(move);
 }
 
 // Inserts `key` into keys[1..n] kept best first, keys[0] being the sentinel.
@@ -223,8 +223,9 @@ uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
             state.Picked = 1;
             const int best = state.First;
             if (best != 0) {
-                const int exchange =
-                    NeedsExchangeTest(scores[best]) ? StaticExchange(side, list[best]) : 0;
+                const int exchange = NeedsExchangeTest(scores[best], list[best])
+                                         ? StaticExchange(side, list[best])
+                                         : 0;
                 if (exchange >= 0) return list[best];
                 PutLosing(state, best, exchange);
             }
@@ -236,7 +237,7 @@ uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
         while (state.Next <= state.Count) {
             const int64_t key = state.Keys[state.Next++];
             const int i = KeyIndex(key);
-            if (NeedsExchangeTest(KeyScore(key))) {
+            if (NeedsExchangeTest(KeyScore(key), list[i])) {
                 const int exchange = StaticExchange(side, list[i]);
                 if (exchange < 0) {
                     PutLosing(state, i, exchange);

@@ -103,7 +103,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
         }
         list[i] = m;
         scores[i] = s;
-        if (!inCheck && StaticExchange(side, m) < 0) continue;
+        if (!inCheck && !ExchangeCannotLose(m) && StaticExchange(side, m) < 0) continue;
         if (!MakeMove(side, m, ply)) {
             UnmakeMove(side, m, ply);
             continue;

@@ -65,3 +65,27 @@ TEST(StaticExchange, Sequences) {
         }
     }
 }
+
+// The shortcut never claims a move safe that the exchange finds losing, on every capture,
+// promotion and evasion of many positions from play, and it does decide many of them.
+TEST(StaticExchange, CannotLoseHoldsWhereItClaims) {
+    int claimed = 0, moves = 0;
+    RandomWalks(WalkStarts, 100, 3, [&](auto&) {
+        const int side = SideToMove;
+        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+        if (IsAttacked(side ^ 1, king))
+            GenerateEvasions(side, 1);
+        else
+            GenerateAll(side, 1);
+        const uint32_t* list = IsAttacked(side ^ 1, king) ? ForcingList[1] : MoveList[1];
+        for (uint32_t i = 1; i <= list[0]; i++) {
+            const uint32_t m = list[i];
+            moves++;
+            if (!ExchangeCannotLose(m)) continue;
+            claimed++;
+            EXPECT_GE(StaticExchange(side, m), 0) << MoveToText(m) << " key " << Tree[1].Key;
+        }
+    });
+    EXPECT_GT(claimed, 500);
+    EXPECT_GT(moves, 10000);
+}
