@@ -4,8 +4,8 @@
 # Vexil and of Debian's glaurung, toga2 and ethereal-chess, each on one thread.
 #
 # Usage: tests/bench/search-bench.sh [ENGINE]   (default: build/vexil)
-# Environment: MOVETIME milliseconds per position (default 1000; Vexil's clock counts whole
-# seconds, so keep it a multiple of 1000), INSTALL=0 to skip installing missing peers.
+# Environment: MOVETIME milliseconds per position (default 1000), INSTALL=0 to skip installing
+# missing peers.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
