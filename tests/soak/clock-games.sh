@@ -7,7 +7,7 @@
 #   cores), every pairing; 10 s + 0.1 s: against glaurung and toga2 only, PARALLEL at once
 #   (default 8). Under movetime "losses" counts the moves over their time; a move over by
 #   more than its time again loses the game.
-# A benchmark, not a test: about twenty minutes on a free 15-core machine.
+# A benchmark, not a test: about a quarter of an hour on a free 15-core machine (PARALLEL=12).
 # Usage: tests/soak/clock-games.sh [ENGINE] [FAST_GAMES] [GAMES_PER_PEER]
 #   ENGINE defaults to build/vexil; FAST_GAMES (default 200) games at 1+0.01 and half as many
 #   at 2+0.02 and movetime 100; GAMES_PER_PEER (default 100) at 10+0.1 against each peer;
