@@ -180,6 +180,21 @@ std::vector<uint32_t> PlainOrder(int side, int ply, const uint32_t* list) {
     }
 }
 
+// The game position copied to `ply` with its whole list there: the evasions when in check.
+const uint32_t* GameListAt(int ply, bool& inCheck) {
+    const int side = SideToMove;
+    const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+    inCheck = IsAttacked(side ^ 1, king);
+    Tree[ply] = Tree[1];
+    Tree[ply].InCheck = inCheck;
+    if (inCheck) {
+        GenerateEvasions(side, ply);
+        return ForcingList[ply];
+    }
+    GenerateAll(side, ply);
+    return MoveList[ply];
+}
+
 // Random games from varied starts; at every position random hash moves, killers and history
 // (many ties among them) must give the plain picker's order, evasions included.
 TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
@@ -187,15 +202,8 @@ TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
     int positions = 0, evasions = 0;
     RandomWalks(WalkStarts, 60, 20261220, [&](std::mt19937& random) {
         const int side = SideToMove;
-        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
-        const bool inCheck = IsAttacked(side ^ 1, king);
-        Tree[ply] = Tree[1];
-        Tree[ply].InCheck = inCheck;
-        uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
-        if (inCheck)
-            GenerateEvasions(side, ply);
-        else
-            GenerateAll(side, ply);
+        bool inCheck;
+        const uint32_t* list = GameListAt(ply, inCheck);
         const int count = int(list[0]);
         if (count == 0) return;
         auto anyMove = [&] { return list[1 + random() % count]; };
@@ -228,15 +236,8 @@ TEST_F(OrderTest, QuietMovesKeepTheHistoryOfTheirNode) {
     int positions = 0, halvings = 0;
     RandomWalks(WalkStarts, 40, 7, [&](std::mt19937& random) {
         const int side = SideToMove;
-        const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
-        const bool inCheck = IsAttacked(side ^ 1, king);
-        Tree[ply] = Tree[1];
-        Tree[ply].InCheck = inCheck;
-        uint32_t* list = inCheck ? ForcingList[ply] : MoveList[ply];
-        if (inCheck)
-            GenerateEvasions(side, ply);
-        else
-            GenerateAll(side, ply);
+        bool inCheck;
+        const uint32_t* list = GameListAt(ply, inCheck);
         const int count = int(list[0]);
         if (count == 0) return;
         auto anyMove = [&] { return list[1 + random() % count]; };
