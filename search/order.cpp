@@ -68,10 +68,11 @@ void RedoHistory(size_t from, size_t to) {
     for (size_t i = from; i < to; i++) std::swap(HistoryEntry(Journal[i].Entry), Journal[i].Value);
 }
 
-// Moves are handed out in three runs: the hash move, captures, promotions and killers by
-// score; the plain quiet moves by their history; the captures that lose material by their
-// exchange value. Each run is sorted by key when first needed, except that the first move
-// comes from the best score noted while scoring, which most nodes need alone.
+// Moves are handed out in runs: the hash move, captures, promotions and killers by score (the
+// killers a run of their own when the quiet moves are generated late, as they follow every
+// tactical move anyway); the plain quiet moves by their history; the captures that lose
+// material by their exchange value. Each run is sorted by key when first needed, except that
+// the first move comes from the best score noted while scoring, which most nodes need alone.
 enum TPickStage : int8_t { PickScored, PickKillers, PickQuiet, PickLosing, PickDone };
 
 struct TPickState {
