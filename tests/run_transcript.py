@@ -16,6 +16,8 @@ would (the engine reads its input while it thinks, so a line sent too early may 
   <exit S>          the engine must end within S seconds of the last line sent, input still open
   <address-space M> (first line only) the engine runs with at most M megabytes of address
                     space; skipped (exit status 77) in a sanitizer build, which needs far more
+  <release-speed>   (first line only) the bounds assume a release build's speed of work that
+                    is not the think (a perft before a timed move); skipped in a sanitizer build
 At the end of the file the input is closed and the engine must end by itself.
 """
 import os
@@ -150,6 +152,11 @@ def main():
     pieces = pathlib.Path(input_path).read_bytes().split(b"\n")
     script = [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else [])
     megabytes = 0
+    if script and re.fullmatch(rb"<release-speed>\n?", script[0]):
+        if os.environ.get("VEXIL_SANITIZED"):
+            print("skipped: the bounds hold at a release build's speed")
+            sys.exit(77)
+        script = script[1:]
     first = re.fullmatch(rb"<address-space (\d+)>\n?", script[0]) if script else None
     if first:
         if os.environ.get("VEXIL_SANITIZED"):
