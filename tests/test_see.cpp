@@ -73,11 +73,12 @@ TEST(StaticExchange, CannotLoseHoldsWhereItClaims) {
     RandomWalks(WalkStarts, 100, 3, [&](auto&) {
         const int side = SideToMove;
         const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
-        if (IsAttacked(side ^ 1, king))
+        const bool inCheck = IsAttacked(side ^ 1, king);
+        if (inCheck)
             GenerateEvasions(side, 1);
         else
             GenerateAll(side, 1);
-        const uint32_t* list = IsAttacked(side ^ 1, king) ? ForcingList[1] : MoveList[1];
+        const uint32_t* list = inCheck ? ForcingList[1] : MoveList[1];
         for (uint32_t i = 1; i <= list[0]; i++) {
             const uint32_t m = list[i];
             moves++;
