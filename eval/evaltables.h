@@ -45,12 +45,12 @@ constexpr std::array<Bitboard, 64> WhiteTrappedRookSet = [] {
     sets[G1] = SquareSet({H1, H2});
     return sets;
 }();
+// Black's are White's with the ranks reversed.
 constexpr std::array<Bitboard, 64> BlackTrappedRookSet = [] {
     std::array<Bitboard, 64> sets{};
-    sets[B8] = SquareSet({A8, A7, B7});
-    sets[C8] = SquareSet({A8, B8, A7, B7});
-    sets[F8] = SquareSet({G8, H8, G7, H7});
-    sets[G8] = SquareSet({H8, H7});
+    for (int s = 0; s < 64; s++)
+        for (int t = 0; t < 64; t++)
+            if (WhiteTrappedRookSet[s] >> t & 1) sets[s ^ 56] |= Bitboard(1) << (t ^ 56);
     return sets;
 }();
 

@@ -216,8 +216,10 @@ void StartQuietRun(int ply, TPickState& state) {
 
 // Hands out the best remaining move of one list, testing a capture's exchange value only when
 // it comes up.
-uint32_t Pick(int side, int ply, const uint32_t* list, int32_t* scores) {
+uint32_t Pick(int side, int ply) {
     TPickState& state = PickState[ply];
+    const uint32_t* list = state.List;
+    const int32_t* scores = state.Scores;
     switch (state.Stage) {
     case PickScored:
         if (state.Picked == 0) {
@@ -321,7 +323,7 @@ uint32_t PickMove(int side, int ply) {
         ScoreList(ply, MoveList[ply], MoveScores[ply], plainPending);
         Tree[ply].Stage = 9;
     }
-    return Pick(side, ply, MoveList[ply], MoveScores[ply]);
+    return Pick(side, ply);
 }
 
 uint32_t PickEvasion(int side, int ply) {
@@ -330,7 +332,7 @@ uint32_t PickEvasion(int side, int ply) {
         ScoreList(ply, ForcingList[ply], ForcingScores[ply], false);
         Tree[ply].Stage = 9;
     }
-    return Pick(side, ply, ForcingList[ply], ForcingScores[ply]);
+    return Pick(side, ply);
 }
 
 void UpdateKillersAndHistory(uint32_t move, int ply, int depth) {
