@@ -25,13 +25,8 @@ parallel=${PARALLEL:-8}
 export PATH=$PATH:/usr/games
 
 [ -x "$engine" ] || { echo "clock-games: no engine at $engine (build it first)" >&2; exit 2; }
-if ! command -v glaurung >/dev/null || ! command -v toga2 >/dev/null; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq glaurung toga2 >/dev/null || {
-        echo "clock-games: cannot install glaurung and toga2" >&2
-        exit 2
-    }
-fi
+. "$here/need-packages.sh"
+need_packages clock-games glaurung:glaurung toga2:toga2 || exit 2
 mkdir -p "$out"
 
 all=vexil-uci:vexil-xboard,vexil-uci:vexil-uci,vexil-xboard:vexil-xboard

@@ -19,13 +19,8 @@ series=${SERIES:-24}
 export PATH=$PATH:/usr/games
 
 [ -x "$engine" ] || { echo "run-soak: no engine at $engine (build it first)" >&2; exit 2; }
-if ! command -v fairymax >/dev/null || ! command -v phalanx >/dev/null; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq fairymax phalanx >/dev/null || {
-        echo "run-soak: cannot install fairymax and phalanx" >&2
-        exit 2
-    }
-fi
+. "$here/need-packages.sh"
+need_packages run-soak fairymax:fairymax phalanx:phalanx || exit 2
 mkdir -p "$out"
 
 status=0
