@@ -125,7 +125,7 @@ bool LoadTableUnit(int id) {
         }
     }
 
-    // Step 4.
+    // Step 4. Every file read and sound: the unit is loaded.
     TableLoaded[id] = true;
     return true;
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-// What the generator leaves in an entry of a three-piece file that is no position.
-constexpr uint8_t NoPositionByte = 127;
-
 struct TFileKind {
     std::string Table;      // e.g. "KRKP", the first-named side first
     std::string Half;       // "AB", "CD" or ""
@@ -34,7 +31,7 @@ TFileKind KindOfFile(std::string_view fileName) {
     const bool threePiece = extension == "ftw" || extension == "ftb";
     const bool plies = extension == "dtw" || extension == "dtb";
     kind.Distances = threePiece || plies;
-    kind.Empty = threePiece ? NoPositionByte : plies ? NoDistance : 0;
+    kind.Empty = threePiece ? uint8_t(NoThreePieceResult) : plies ? NoDistance : 0;
     if (!kind.Distances && extension != "bbw" && extension != "bbb") return kind;
     if (name.ends_with("AB") || name.ends_with("CD")) {
         kind.Half = name.substr(name.size() - 2);

@@ -83,5 +83,5 @@ int ProbeDistanceFile(int side) {
     if (plies == NoDistance) return NoThreePieceResult;
     if (plies == DrawDistance) return 0;
     if (plies % 2) return (plies + 1) / 2;
-    return plies == 0 ? -126 : -(plies / 2);
+    return plies == 0 ? MatedNowResult : -(plies / 2);
 }

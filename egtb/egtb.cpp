@@ -61,7 +61,7 @@ bool TableFilesExist(std::string_view name) {
 }
 
 int ProbeThreePieceFile(int side) {
-    // Step 1.
+    // Step 1. No answer yet; the piece lists of both sides.
     int c = NoThreePieceResult;
     EgtbPieses white, black;
     BuildPieceLists(white, black);
@@ -75,9 +75,9 @@ int ProbeThreePieceFile(int side) {
         if (index != NoTableScore) {
             int b = ReadTableByte(name1 + ".FTW", index);
             // Bytes that are neither distances, draws nor a mate carry no information.
-            if (b == 124 || b > 126) b = -1;
+            if (b == UnusedThreePieceByte || b > MatedNowByte) b = -1;
             if (b >= 0) {
-                c = b == 123 ? 0 : b;
+                c = b == OpenBraceDraw ? 0 : b;
                 if (c != 0) return c;
             }
         }
@@ -89,7 +89,7 @@ int ProbeThreePieceFile(int side) {
     const int index = ThreeManIndex(name2, other, mover, side == White);
     if (index == NoTableScore) return c;
     const int b = ReadTableByte(name2 + ".FTB", index);
-    if (b == 0 || b == 123 || b == 125) return 0;
-    if ((b >= 1 && b <= 122) || b == 126) return -b;
+    if (b == 0 || b == OpenBraceDraw || b == CloseBraceDraw) return 0;
+    if ((b >= 1 && b <= LongestThreePieceMate) || b == MatedNowByte) return -b;
     return c;
 }

@@ -11,8 +11,18 @@
 
 // "No result" of ProbeBitbases and "no index" of the index functions.
 constexpr int32_t NoTableScore = 1000000000;
-// "No result" of ProbeThreePieceFile and the byte that marks an entry without information.
+// The bytes of a three-piece file: 0 a draw; 1 to LongestThreePieceMate a mate in that many
+// moves, given by the side to move in a ".ftw" file and suffered in a ".ftb" file; the draw
+// marks "{" and "}"; "~" the side to move checkmated; NoThreePieceResult no information (also
+// "no result" of ProbeThreePieceFile). Any other byte carries no information either.
+constexpr int32_t LongestThreePieceMate = 122;
+constexpr int32_t OpenBraceDraw = 123;
+constexpr int32_t UnusedThreePieceByte = 124;
+constexpr int32_t CloseBraceDraw = 125;
+constexpr int32_t MatedNowByte = 126;
 constexpr int32_t NoThreePieceResult = 127;
+// ProbeThreePieceFile's answer when the side to move is checkmated already.
+constexpr int32_t MatedNowResult = -MatedNowByte;
 
 // One man of a piece list: its kind (1 pawn .. 6 king; 0 ends the list) and its square.
 struct TEgtbMan {
@@ -49,16 +59,18 @@ int PawnTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList, bo
 // Three-piece files on disk.
 bool CheckTablesPresent();
 bool TableFilesExist(std::string_view name);
-// 127 no result, 0 draw, n > 0 the side to move mates in n, -n it is mated in n (-126 now).
+// NoThreePieceResult, 0 draw, n > 0 the side to move mates in n, -n it is mated in n
+// (MatedNowResult now).
 int ProbeThreePieceFile(int side);
 
 // Entries of the four-man pawn range held by one half (AB or CD) of a pawn bitbase.
 constexpr int32_t PawnHalfEntries = 2774016;
 
 // The check of a table file's contents before any entry of it is trusted: entries that are no
-// position (a man on a king's square) must hold what the generator writes there (127 in a
-// three-piece file, 255 in a distance file, 0 in a bitbase), and known wins must be wins. It
-// catches zero-filled and random files; the name gives the file's shape ("KRKPAB.bbw", "kqk.ftw").
+// position (a man on a king's square) must hold what the generator writes there
+// (NoThreePieceResult in a three-piece file, NoDistance in a distance file, 0 in a bitbase), and
+// known wins must be wins. It catches zero-filled and random files; the name gives the file's shape
+// ("KRKPAB.bbw", "kqk.ftw").
 struct TTableCheck {
     int64_t Entry;
     int Value; // the byte, or the bit
@@ -91,6 +103,7 @@ constexpr std::array<const char*, 14> DistanceTables = {"KQKQ", "KQKR", "KQKB", 
                                                         "KRKB", "KRKN", "KBNK", "KBBK", "KPKQ",
                                                         "KPKR", "KPKB", "KPKN", "KPKP"};
 // The answer of the distance files for the global position, in the terms of
-// ProbeThreePieceFile: 127 none, 0 draw, n > 0 the side to move mates in n moves, -n it is
-// mated in n (-126 now). One file at a time is held in memory, read whole on first use.
+// ProbeThreePieceFile: NoThreePieceResult none, 0 draw, n > 0 the side to move mates in n
+// moves, -n it is mated in n (MatedNowResult now). One file at a time is held in memory, read whole
+// on first use.
 int ProbeDistanceFile(int side);

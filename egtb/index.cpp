@@ -131,7 +131,7 @@ int PieceTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList) {
     };
     k2 = place(secondList[0].Square);
 
-    // Steps 4-6.
+    // Steps 4-6. The king pair's number, then the other men's squares.
     const int pairIndex = SymKingPairIndex[TriangleIndex[k1]][k2];
     if (pairIndex == NoIndex) return NoTableScore;
     const int p = place(firstList[1].Square);

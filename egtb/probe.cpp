@@ -80,6 +80,9 @@ int TwoSidedNamed(int id, int whiteVariant, int blackVariant, int wi, int bi, in
                     {id, FileOf(id, whiteVariant, false), wi}, whiteValue);
 }
 
+// The in-memory KQK and KPK copies decode the distances up to this many moves (KRK every byte).
+constexpr int LongestDecodedMate = 99;
+
 // Three men: distance bytes decoded into a mate score, per the side holding the extra man.
 int ProbeThreeMen(int id, int side, int ply, const EgtbPieses& white, const EgtbPieses& black,
                   int strongSide) {
@@ -89,15 +92,15 @@ int ProbeThreeMen(int id, int side, int ply, const EgtbPieses& white, const Egtb
     const int index =
         pawn ? PawnTableIndex(first, second, strongSide == Black) : PieceTableIndex(first, second);
     const int b = ReadByte(id, side == strongSide ? 0 : 1, index);
-    if (b < 0 || b == 127) return NoTableScore;
-    if (b == 0 || b == 123 || b == 125) return 0;
+    if (b < 0 || b == NoThreePieceResult) return NoTableScore;
+    if (b == 0 || b == OpenBraceDraw || b == CloseBraceDraw) return 0;
     if (strongSide == White) {
-        if (b == 126) return Infinity + 1 - ply;
-        if (id != TableKRK && (b < 1 || b > 99)) return NoTableScore;
+        if (b == MatedNowByte) return Infinity + 1 - ply;
+        if (id != TableKRK && (b < 1 || b > LongestDecodedMate)) return NoTableScore;
         return Infinity - ply - 2 * b + (side == White ? 1 : 0);
     }
-    if (b == 126) return ply - (Infinity + 1);
-    if (id == TableKPK && (b < 1 || b > 99)) return NoTableScore;
+    if (b == MatedNowByte) return ply - (Infinity + 1);
+    if (id == TableKPK && (b < 1 || b > LongestDecodedMate)) return NoTableScore;
     return ply + 2 * b - Infinity - (side == Black ? 1 : 0);
 }
 

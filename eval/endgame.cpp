@@ -252,7 +252,7 @@ void EvalPawnless(int side, int ply) {
         if (EvalMg > 0) EvalMg = -1;
     }
 
-    // Step 4.
+    // Step 4. Scale factors, each only in the direction of its side.
     if (EvalMg > 0 && ScaleWhite != 64)
         EvalMg = EvalMg * ScaleWhite / 64;
     else if (EvalMg < 0 && ScaleBlack != 64)

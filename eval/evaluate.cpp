@@ -242,7 +242,7 @@ int Evaluate(int side, int ply, int pawnPly, TWindow window) {
     // Step 9. A pure pawn ending counts every endgame term twice, material included.
     if (node.WhitePieceUnits == 0 && node.BlackPieceUnits == 0) EvalEg *= 2;
 
-    // Step 10.
+    // Step 10. Trapped bishops and the blocked centre.
     EvalTrappedBishopsAndCentre();
     TraceEval("trapped bishops, blocked centre");
 
@@ -299,7 +299,7 @@ int Evaluate(int side, int ply, int pawnPly, TWindow window) {
     else if (score < 0 && ScaleBlack != 64)
         score = score * ScaleBlack / 64;
 
-    // Step 18.
+    // Step 18. The side to move's point of view.
     if (side == Black) score = -score;
     EvalMg = score;
     TraceEval("final");

@@ -140,7 +140,7 @@ void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg) {
         return;
     }
 
-    // Steps 2-5.
+    // Steps 2-5. Each side's pawn terms, from the squares its pawns may safely walk to.
     Bitboard whiteSafe, blackSafe;
     SafePaths(whiteSafe, blackSafe);
     mg = eg = 0;
@@ -148,7 +148,7 @@ void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg) {
     WhitePawnTerms(whiteSafe, mg, eg);
     BlackPawnTerms(blackSafe, mg, eg);
 
-    // Steps 6-7.
+    // Steps 6-7. The centre's type, and the entry stored.
     CentreType = ComputeCentreType();
     if (entry) *entry = {key, mg, WhitePassedFiles | BlackPassedFiles << 8 | CentreType << 16, eg};
 }
@@ -177,14 +177,14 @@ void EvalPassedPawns(int side, int ply) {
         if (!onFile) continue;
         const int s = LastBit(onFile), r = RankNumber[s];
         if (r < 2 || r > 7) continue;
-        // Steps 2-3.
+        // Steps 2-3. The middlegame bonus by rank; the endgame bonus's base and weight.
         EvalMg += PassedMg[r];
         int bonus = 20, w = 120;
         // Step 4. Unstoppable: a free path, the king outside the square, no pieces to stop it.
         if (!(FileNorth[s] & Occupied) && !KingCatchesWhitePawn(side, s, blackKing) &&
             node.BlackPieceUnits == 0)
             w += 600;
-        // Steps 5-7.
+        // Steps 5-7. A safe push, the own king beside it, a knight alone to stop a rook's pawn.
         if (!PawnPushUnsafe(s, White)) w += 50;
         if (Distance[whiteKing][s] == 1 && RankOf[whiteKing] >= RankOf[s]) w += 60;
         if ((FileOf[s] == 0 || FileOf[s] == 7) && !BlackRooksQueens && !BlackBishops &&

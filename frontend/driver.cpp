@@ -159,7 +159,7 @@ void MainLoop() {
 }
 
 void ThinkAndMove() {
-    // Step 1.
+    // Step 1. No move, no score and no reason to end the think yet.
     uint32_t move = 0;
     RootScore = 0;
     ThinkEnd = TThinkEnd::None;
@@ -237,6 +237,6 @@ void ThinkAndMove() {
         }
     }
 
-    // Step 14.
+    // Step 14. The move is made: the engine waits for the opponent.
     EngineToMove = false;
 }

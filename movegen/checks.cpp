@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t DiscoveredMark = -100;
-
 // Writes one move and its mark at the same index, never past the end of the block.
 struct TCheckWriter {
     uint32_t* List;
@@ -47,23 +45,25 @@ template <int Side> void Generate(int ply, int start, Bitboard captureTargets) {
     for (Bitboard set = S::Knights(); set; set &= set - 1) {
         int s = FirstBit(set);
         if (candidate(s))
-            AddAll<Side>(out, s, Knight, KnightAttacks[s] & ~own, DiscoveredMark);
+            AddAll<Side>(out, s, Knight, KnightAttacks[s] & ~own, DiscoveredCheckMark);
         else
-            AddAll<Side>(out, s, Knight, KnightAttacks[s] & landing & knightChecks, 0);
+            AddAll<Side>(out, s, Knight, KnightAttacks[s] & landing & knightChecks,
+                         DirectCheckMark);
     }
     for (Bitboard set = S::Bishops(); set; set &= set - 1) {
         int s = FirstBit(set);
         if (candidate(s))
-            AddAll<Side>(out, s, Bishop, BishopAttacks(s) & ~own, DiscoveredMark);
+            AddAll<Side>(out, s, Bishop, BishopAttacks(s) & ~own, DiscoveredCheckMark);
         else
-            AddAll<Side>(out, s, Bishop, BishopAttacks(s) & landing & bishopChecks, 0);
+            AddAll<Side>(out, s, Bishop, BishopAttacks(s) & landing & bishopChecks,
+                         DirectCheckMark);
     }
     for (Bitboard set = S::Rooks(); set; set &= set - 1) {
         int s = FirstBit(set);
         if (candidate(s))
-            AddAll<Side>(out, s, Rook, RookAttacks(s) & ~own, DiscoveredMark);
+            AddAll<Side>(out, s, Rook, RookAttacks(s) & ~own, DiscoveredCheckMark);
         else
-            AddAll<Side>(out, s, Rook, RookAttacks(s) & landing & rookChecks, 0);
+            AddAll<Side>(out, s, Rook, RookAttacks(s) & landing & rookChecks, DirectCheckMark);
     }
     for (Bitboard set = S::Queens(); set; set &= set - 1) {
         int s = FirstBit(set);
@@ -82,7 +82,7 @@ template <int Side> void Generate(int ply, int start, Bitboard captureTargets) {
         const bool discovers = candidate(s);
         Bitboard pushes = discovers && FileOf[s] != FileOf[k] ? ~Occupied : ~Occupied & pawnChecks;
         Bitboard captures = discovers ? enemy : enemy & pawnChecks & ~captureTargets;
-        int32_t mark = discovers ? DiscoveredMark : 0;
+        int32_t mark = discovers ? DiscoveredCheckMark : DirectCheckMark;
         int one = s + forward, two = s + 2 * forward;
         if (pushes & SetMask[one]) out.Add(MakeMoveWord(s, one, Pawn), mark);
         if (RankOf[s] == doubleRank && !(Occupied & SetMask[one]) && (pushes & SetMask[two]))

@@ -86,6 +86,9 @@ inline bool ExchangeCannotLose(uint32_t move) {
 }
 
 // Likely checking moves for the quiescence search, written from entry start + 1 of
-// ForcingList[ply]; each is marked in ForcingScores: -100 for a move of a piece that may
-// uncover a check, 0 for a direct check. The targets are the capture pass's of the node.
+// ForcingList[ply]; each is marked in ForcingScores: DiscoveredCheckMark for a move of a piece
+// that may uncover a check, DirectCheckMark for a direct check. The targets are the capture
+// pass's of the node.
+constexpr int32_t DiscoveredCheckMark = -100;
+constexpr int32_t DirectCheckMark = 0;
 void GenerateChecks(int side, int ply, int start, const TCaptureTargets& targets);

@@ -311,7 +311,7 @@ int32_t TacticalScore(uint32_t move) {
 }
 
 uint32_t PickMove(int side, int ply) {
-    if (Tree[ply].Stage == 0) {
+    if (Tree[ply].Stage == StageUnscored) {
         // Most nodes end before a quiet move: those are generated when reached, unless the
         // hash move is one of them.
         const uint32_t hash = Tree[ply].HashMove;
@@ -321,16 +321,16 @@ uint32_t PickMove(int side, int ply) {
         else
             GenerateAll(side, ply);
         ScoreList(ply, MoveList[ply], MoveScores[ply], plainPending);
-        Tree[ply].Stage = 9;
+        Tree[ply].Stage = StageScored;
     }
     return Pick(side, ply);
 }
 
 uint32_t PickEvasion(int side, int ply) {
-    if (Tree[ply].Stage == 0) {
+    if (Tree[ply].Stage == StageUnscored) {
         GenerateEvasions(side, ply);
         ScoreList(ply, ForcingList[ply], ForcingScores[ply], false);
-        Tree[ply].Stage = 9;
+        Tree[ply].Stage = StageScored;
     }
     return Pick(side, ply);
 }

@@ -6,6 +6,10 @@
 
 namespace {
 
+// A capture target stays only when taking it could lift the static evaluation to alpha with
+// this much to spare.
+constexpr int ThinningMargin = 100;
+
 // Steps 7.5 and 7.6: true when the move refutes the node.
 inline bool TakeScore(int score, uint32_t move, int ply, int beta, int& alpha, int& best) {
     if (score > best) {
@@ -21,8 +25,8 @@ inline bool TakeScore(int score, uint32_t move, int ply, int beta, int& alpha, i
     return false;
 }
 
-// Removes from one side's capture targets every kind whose capture cannot lift the score to
-// alpha even with 100 to spare.
+// Removes from one side's capture targets every kind whose value does not exceed `margin`, the
+// gap between alpha and the evaluation less ThinningMargin.
 inline void ThinTargets(Bitboard& targets, int margin, Bitboard pawns, Bitboard minors,
                         Bitboard rooks, Bitboard queens) {
     if (margin >= PieceValues[Pawn]) targets &= ~pawns;
@@ -42,12 +46,12 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     if (ply >= MaxPly) return Evaluate(side, ply, ply, {alpha, beta});
     if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;
     if (StopSearch) return Evaluate(side, ply, ply, {alpha, beta});
-    if (Fifty[ply] >= 100) return 0;
+    if (Fifty[ply] >= FiftyMoveLimit) return 0;
     RecordKey(SearchFiftyBase + ply, Tree[ply].Key);
     if (IsRepetition(ply)) return 0;
     if (alpha > Infinity - ply) return alpha;
 
-    // Step 5.
+    // Step 5. Node set-up.
     const int other = side ^ 1;
     const int king = side == White ? Tree[ply].BlackKingSquare : Tree[ply].WhiteKingSquare;
     Tree[ply].BestMove = 0;
@@ -76,7 +80,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
             alpha = e;
         }
         targets = {.ForWhite = BlackPieces, .ForBlack = WhitePieces};
-        const int margin = alpha - e - 100;
+        const int margin = alpha - e - ThinningMargin;
         ThinTargets(targets.ForBlack, margin, WhitePawns, WhiteKnights | WhiteBishops, WhiteRooks,
                     WhiteQueens);
         ThinTargets(targets.ForWhite, margin, BlackPawns, BlackKnights | BlackBishops, BlackRooks,
@@ -122,7 +126,7 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
         const int checkCount = int(list[0]);
         for (int i = 1; i <= checkCount; i++) {
             const uint32_t m = list[i];
-            if (scores[i] != -100 && StaticExchange(side, m) < 0) continue;
+            if (scores[i] != DiscoveredCheckMark && StaticExchange(side, m) < 0) continue;
             if (!MakeMove(side, m, ply)) {
                 UnmakeMove(side, m, ply);
                 continue;
@@ -136,6 +140,6 @@ int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
         }
     }
 
-    // Step 9.
+    // Step 9. No move reached alpha: the best score found (the stand-pat among them).
     return best;
 }

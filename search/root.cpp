@@ -1,4 +1,4 @@
-// The think: the root move list ordered by quiescence, iterative deepening from depth 3 with a
+// The think: the root move list ordered by quiescence, iterative deepening with a
 // full-window search of every root move, the early stops and the once-per-move time extension.
 #include <utility>
 
@@ -16,6 +16,25 @@ TSearchLimits Limits;
 namespace {
 
 constexpr int32_t IllegalRootScore = -(Infinity + 1);
+
+// Iterative deepening starts here: the shallower iterations would tell nothing the ordering
+// of the root list has not.
+constexpr int FirstIterationDepth = 3;
+// The early stops (an easy move, no change of mind, a mate, a quiet table move) wait for an
+// iteration deeper than this.
+constexpr int EarlyStopAfterDepth = 4;
+// The shares of the budget after which an iteration ends the think: with an easy move, and
+// with neither a new best move nor a score drop.
+constexpr int EasyMoveBudgetShare = 6;
+constexpr int SettledBudgetShare = 2;
+// The first root move scoring this much below the last iteration's score is a score drop.
+constexpr int ScoreDropMargin = 40;
+// A root move whose reply scores this much better than the second best is an easy move.
+constexpr int EasyMoveMargin = 150;
+// Progress lines for each new best root move from this depth on, and the current root move
+// (UCI) from this iteration on.
+constexpr int NewBestReportDepth = 6;
+constexpr int CurrentMoveReportDepth = 11;
 
 // No en-passant capture is open to the side to move after the root move, so a table that
 // knows nothing of en passant may judge the position.
@@ -69,7 +88,7 @@ bool ProbeRootTables(int side, uint32_t m, int& score) {
         score = 0;
     } else {
         RootFlags.RootTableWin = true;
-        score = v == -126 ? MateAtRoot : 2 * v + MateAtRoot;
+        score = v == MatedNowResult ? MateAtRoot : 2 * v + MateAtRoot;
     }
     return true;
 }
@@ -78,7 +97,8 @@ int MakeRootMove(int side, uint32_t m, int number) {
     int ext = IsSafePawnPushToSeventh(side, m) ? 1 : 0;
     const int king = side == White ? Tree[1].BlackKingSquare : Tree[1].WhiteKingSquare;
     MakeMove(side, m, 1);
-    if (Protocol == TProtocol::Uci && IterationDepth > 10) ReportCurrentMove(m, number);
+    if (Protocol == TProtocol::Uci && IterationDepth >= CurrentMoveReportDepth)
+        ReportCurrentMove(m, number);
     Tree[2].InCheck = IsAttacked(side, king);
     if (Tree[2].InCheck) ext = 1;
     Tree[1].CurrentMove = m;
@@ -129,8 +149,8 @@ void PrepareRootMoves(int side) {
     list[0] = uint32_t(n);
     KeepSearchMoves();
 
-    // Step 6.
-    RootFlags.EasyMove = n >= 2 && scores[1] > scores[2] + 150;
+    // Step 6. One move standing out is an easy move.
+    RootFlags.EasyMove = n >= 2 && scores[1] > scores[2] + EasyMoveMargin;
 }
 
 void MoveToFront(uint32_t move) {
@@ -153,7 +173,7 @@ void ExtendTime() {
 }
 
 int RootSearch(int side, int depth) {
-    // Step 1.
+    // Step 1. A full window, and no best move yet.
     const int other = side ^ 1;
     int alpha = -Infinity;
     const int beta = Infinity;
@@ -161,7 +181,8 @@ int RootSearch(int side, int depth) {
     PvEnd[1] = 1;
     bool first = true;
 
-    // Step 2.
+    // Step 2. Every root move: the first with the full window, the rest with a null window
+    // first; a score drop or a new best move may extend the time.
     const int n = int(MoveList[1][0]);
     for (int i = 1; i <= n; i++) {
         const uint32_t m = MoveList[1][i];
@@ -172,7 +193,7 @@ int RootSearch(int side, int depth) {
             const int newDepth = depth + ext - 1;
             if (first) {
                 score = -Search(other, -beta, -alpha, 2, newDepth, true, true);
-                if (score < RootScore - 40 && !StopSearch) {
+                if (score < RootScore - ScoreDropMargin && !StopSearch) {
                     RootFlags.RootScoreDrop = true;
                     RootFlags.EasyMove = false;
                     ExtendTime();
@@ -195,7 +216,7 @@ int RootSearch(int side, int depth) {
             PvTable[1][1] = m;
             UpdatePv(1, m);
             alpha = score;
-            if (depth > 5) Report(IterationDepth, score, "e", false);
+            if (depth >= NewBestReportDepth) Report(IterationDepth, score, "e", false);
         }
     }
     return alpha;
@@ -223,7 +244,7 @@ uint32_t Think() {
         return 0;
     }
 
-    // Step 3 (the clock started before the root list was ordered).
+    // Step 3. Fresh counters and killers (the clock started before the root list was ordered).
     ResetKillers();
     NodeCount = 0;
     TbHits = 0;
@@ -237,7 +258,8 @@ uint32_t Think() {
         return BestRootMove;
     }
 
-    // Steps 5-7.
+    // Steps 5-7. The first move stands as the best until an iteration finds another; the
+    // depth limit; the few-pieces flag of the null move's verification.
     SearchFiftyBase = Fifty[1];
     BestRootMove = MoveList[1][1];
     PvTable[1][1] = BestRootMove;
@@ -248,7 +270,7 @@ uint32_t Think() {
     FewPieces = BitCount(WhitePieces & ~WhitePawns) < 3 && BitCount(BlackPieces & ~BlackPawns) < 3;
 
     // Step 8. Iterative deepening.
-    for (int d = 3; d <= lastDepth; d++) {
+    for (int d = FirstIterationDepth; d <= lastDepth; d++) {
         if (RootFlags.RootTableWin) break;
         IterationDepth = d;
         RootFlags.RootScoreDrop = false;
@@ -264,7 +286,7 @@ uint32_t Think() {
             if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
             break;
         }
-        if (d > 4 && (s > MateBound || s < -MateBound)) break;
+        if (d > EarlyStopAfterDepth && (s > MateBound || s < -MateBound)) break;
         RootFlags.PrevScoreDrop = RootFlags.RootScoreDrop;
         RootFlags.RootScoreDrop = false;
         if (!RootFlags.PrevScoreDrop && Limits.MayExtendTime && RootFlags.TimeExtended) {
@@ -275,15 +297,17 @@ uint32_t Think() {
         if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
         const double elapsed = ElapsedMilliseconds();
-        if (d > 4 && RootFlags.EasyMove && elapsed > Limits.TimeBudget / 6 &&
+        if (d > EarlyStopAfterDepth && RootFlags.EasyMove &&
+            elapsed > Limits.TimeBudget / EasyMoveBudgetShare &&
             Limits.TimeMode != TTimeMode::FixedPerMove)
             break;
-        if (d > 4 && !RootFlags.PrevScoreDrop && !RootFlags.RootNewBest &&
-            elapsed > Limits.TimeBudget / 2 && Limits.TimeMode != TTimeMode::FixedPerMove)
+        if (d > EarlyStopAfterDepth && !RootFlags.PrevScoreDrop && !RootFlags.RootNewBest &&
+            elapsed > Limits.TimeBudget / SettledBudgetShare &&
+            Limits.TimeMode != TTimeMode::FixedPerMove)
             break;
-        if (RootFlags.RootTableQuiet && d > 4) break;
+        if (RootFlags.RootTableQuiet && d > EarlyStopAfterDepth) break;
     }
 
-    // Step 9.
+    // Step 9. The best move of the last iteration that found one.
     return BestRootMove;
 }

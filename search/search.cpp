@@ -13,6 +13,30 @@ double SearchStart, LastClock;
 uint32_t PvTable[ListPlies][ListPlies + 1];
 int32_t PvEnd[ListPlies];
 
+namespace {
+
+// Null move: tried from NullMoveMinDepth, the reply searched NullMoveReduction plies shallower.
+// With few pieces, where zugzwang is likely, a cut from NullVerifyMinDepth on must be confirmed
+// by a search NullVerifyReduction plies shallower (below it, the cut stands as it is).
+constexpr int NullMoveMinDepth = 2;
+constexpr int NullMoveReduction = 4;
+constexpr int NullVerifyMinDepth = 6;
+constexpr int NullVerifyReduction = 5;
+// Internal iterative deepening: from this depth, to half the depth but at least this much less.
+constexpr int IidMinDepth = 3;
+constexpr int IidMinReduction = 2;
+// Futility: below this depth, a quiet move that cannot lift the evaluation plus the margin to
+// alpha is not searched.
+constexpr int FutilityDepthLimit = 4;
+constexpr int FutilityMarginDepth1 = 125;
+constexpr int FutilityMarginDeeper = 300;
+// The late-move reduction: one ply less for a quiet move after this many searched, from this
+// depth on.
+constexpr int LateMoveCount = 4;
+constexpr int LateMoveMinDepth = 3;
+
+} // namespace
+
 int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, bool pvNode) {
     // Step 1. Horizon.
     if (depth <= 0) return Quiesce(side, alpha, beta, ply, true);
@@ -24,7 +48,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     if (ply > MaxPly || StopSearch) return beta;
 
     // Steps 4-6. Fifty moves, repetition, mate distance.
-    if (Fifty[ply] >= 100) return IsMated(side, ply) ? ply - (Infinity + 1) : 0;
+    if (Fifty[ply] >= FiftyMoveLimit) return IsMated(side, ply) ? ply - (Infinity + 1) : 0;
     RecordKey(SearchFiftyBase + ply, Tree[ply].Key);
     if (IsRepetition(ply)) return 0;
     if (alpha > Infinity - ply) return alpha;
@@ -56,14 +80,14 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     }
 
     // Step 10. Null move, verified when little material is left.
-    if (!node.InCheck && units > 0 && !pvNode && nullAllowed && depth > 1) {
+    if (!node.InCheck && units > 0 && !pvNode && nullAllowed && depth >= NullMoveMinDepth) {
         Tree[ply + 1].BestMove = 0;
         MakeNullMove(ply);
         PrefetchHash(other, ply + 1);
-        int s = -Search(other, -beta, -alpha, ply + 1, depth - 4, false, false);
+        int s = -Search(other, -beta, -alpha, ply + 1, depth - NullMoveReduction, false, false);
         if (s >= beta) {
-            if (FewPieces && depth > 5) {
-                v = Search(side, alpha, beta, ply, depth - 5, false, false);
+            if (FewPieces && depth >= NullVerifyMinDepth) {
+                v = Search(side, alpha, beta, ply, depth - NullVerifyReduction, false, false);
                 if (v >= beta) {
                     StoreNullLower(side, depth, ply, v);
                     return v;
@@ -76,8 +100,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     }
 
     // Step 11. Internal iterative deepening for a PV node without a hash move.
-    if (pvNode && node.HashMove == 0 && depth > 2) {
-        int d = depth / 2 < depth - 2 ? depth / 2 : depth - 2;
+    if (pvNode && node.HashMove == 0 && depth >= IidMinDepth) {
+        const int d = depth / 2 < depth - IidMinReduction ? depth / 2 : depth - IidMinReduction;
         v = Search(side, alpha, beta, ply, d, true, true);
         if (v <= alpha) Search(side, -Infinity, beta, ply, d, true, true);
         node.HashMove = node.BestMove;
@@ -86,7 +110,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     // Step 12. First move; no evasion means checkmate.
     PvEnd[ply + 1] = ply;
     node.BestMove = 0;
-    node.Stage = 0;
+    node.Stage = StageUnscored;
     const bool inCheck = node.InCheck;
     uint32_t m;
     if (inCheck) {
@@ -131,10 +155,10 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
         bool pruned = false;
         if (ext == 0 && !inCheck && !(m & TacticalMask) && !pvNode &&
             !IsPassedPawnMove(side, MovePiece(m), MoveTo(m))) {
-            if (depth < 4) {
+            if (depth < FutilityDepthLimit) {
                 if (!futilityKnown) {
-                    futilityBase =
-                        Evaluate(side, ply, ply + 1, FullWindow) + (depth == 1 ? 125 : 300);
+                    futilityBase = Evaluate(side, ply, ply + 1, FullWindow) +
+                                   (depth == 1 ? FutilityMarginDepth1 : FutilityMarginDeeper);
                     futilityKnown = true;
                 }
                 if (alpha >= futilityBase) {
@@ -143,8 +167,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
                     pruned = true;
                 }
             }
-            if (!pruned && depth > 2 && movesSearched > 4 && m != Killers[ply][0] &&
-                m != Killers[ply][1])
+            if (!pruned && depth >= LateMoveMinDepth && movesSearched > LateMoveCount &&
+                m != Killers[ply][0] && m != Killers[ply][1])
                 newDepth--;
         }
 
@@ -162,7 +186,8 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
                 score = -Search(other, -beta, -alpha, ply + 1, depth - 1, false, false);
         }
 
-        // 13.7-13.9
+        // 13.7-13.9 Take it back; a better score becomes the best, one that holds beta cuts
+        // (killers and history learn from it), one above alpha raises it.
         UnmakeMove(side, m, ply);
         if (score > best) {
             best = score;
@@ -183,7 +208,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     // Step 14. No legal move: stalemate, or checkmate when every evasion proved illegal.
     if (movesSearched == 0) return inCheck ? ply - (Infinity + 1) : 0;
 
-    // Step 15.
+    // Step 15. Store the result: exact when alpha was raised, else an upper bound.
     if (alphaRaised)
         StoreExact(side, depth, ply, best, node.BestMove);
     else

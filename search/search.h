@@ -44,6 +44,11 @@ extern int32_t HashEntries, HashMask, HashAge;
 constexpr int32_t HashAgeCycle = 100;
 extern bool FewPieces;
 
+// Tree[ply].Stage: the node's move list is not generated yet (the search sets this before
+// the first pick), or generated and scored.
+constexpr int32_t StageUnscored = 0;
+constexpr int32_t StageScored = 9;
+
 // Ordering state.
 extern uint32_t Killers[ListPlies][2];
 extern int32_t History[7][64];

@@ -25,7 +25,7 @@ class OrderTest : public ::testing::Test {
 
     std::vector<std::string> PickAll(int side, int ply) {
         std::vector<std::string> moves;
-        Tree[ply].Stage = 0;
+        Tree[ply].Stage = StageUnscored;
         while (uint32_t m = PickMove(side, ply)) moves.push_back(MoveToText(m));
         return moves;
     }
@@ -100,7 +100,7 @@ TEST_F(OrderTest, EvasionPickerCountsAndOrders) {
     const int ply = 2;
     Tree[ply] = Tree[1];
     Tree[ply].HashMove = 0;
-    Tree[ply].Stage = 0;
+    Tree[ply].Stage = StageUnscored;
     uint32_t first = PickEvasion(White, ply);
     EXPECT_EQ(MoveToText(first), "c1e2"); // knight takes queen before king takes queen
     EXPECT_EQ(MoveToText(PickEvasion(White, ply)), "e1e2");
@@ -215,7 +215,7 @@ TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
             Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
             const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
             std::vector<uint32_t> picked;
-            Tree[ply].Stage = 0;
+            Tree[ply].Stage = StageUnscored;
             while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply))
                 picked.push_back(m);
             ASSERT_EQ(picked, expected) << "position key " << Tree[1].Key << " round " << round;
@@ -252,7 +252,7 @@ TEST_F(OrderTest, QuietMovesKeepTheHistoryOfTheirNode) {
         Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
         const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
         std::vector<uint32_t> picked;
-        Tree[ply].Stage = 0;
+        Tree[ply].Stage = StageUnscored;
         while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply)) {
             picked.push_back(m);
             // What a search of that move could do to the history, killers of deeper plies only.
@@ -298,7 +298,7 @@ TEST_F(OrderTest, NestedNodesKeepTheirHistoryPastAFullJournal) {
             Killers[ply][0] = anyMove(), Killers[ply][1] = anyMove();
             GenerateAll(side, ply);
             expected[n] = PlainOrder(side, ply, MoveList[ply]);
-            Tree[ply].Stage = 0;
+            Tree[ply].Stage = StageUnscored;
             picked[n].push_back(PickMove(side, ply));
             update(ply + 1, 3000);
         }

@@ -139,8 +139,8 @@ int EntryValue(const TOutput& out, const TGenPos& pos, int side) {
     if (out.Distances) return DistanceByte(r, plies);
     if (out.Bits) return firstWins ? 1 : 0;
     if (r == Win) return (plies + 1) / 2;
-    if (r == Loss) return plies == 0 ? 126 : plies / 2;
-    return r == Draw ? 0 : 127;
+    if (r == Loss) return plies == 0 ? MatedNowByte : plies / 2;
+    return r == Draw ? 0 : NoThreePieceResult;
 }
 
 bool Legal(const TGenPos& pos, int side) {
@@ -150,7 +150,7 @@ bool Legal(const TGenPos& pos, int side) {
 std::vector<uint8_t> BuildFile(const TOutput& out) {
     const TLayout layout = LayoutOf(out);
     const int side = out.SecondToMove ? Black : White;
-    const uint8_t empty = out.Bits ? 0 : out.Distances ? NoDistance : 127;
+    const uint8_t empty = out.Bits ? 0 : out.Distances ? NoDistance : uint8_t(NoThreePieceResult);
     std::vector<uint8_t> data(size_t(out.Bits ? layout.Entries / 8 : layout.Entries), empty);
     for (int64_t entry = 0; entry < layout.Entries; entry++) {
         TGenPos pos;
