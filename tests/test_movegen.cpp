@@ -166,17 +166,37 @@ TEST(Evasions, DoubleCheckGivesKingMovesOnly) {
     for (const std::string& move : moves) EXPECT_EQ(move.substr(0, 2), "e4") << move;
 }
 
+// A pawn that has just advanced two squares and gives check is taken en passant, for either
+// side: the capture lands behind the checker, on no square of the checking line.
 TEST(Evasions, EnPassantCapturesTheCheckingPawn) {
     InitBoard();
-    Set("4k3/8/8/3pP3/4K3/8/8/8 w - d6");
-    GenerateEvasions(White, 1);
-    TTexts moves = MoveTexts(ForcingList[1]);
-    ASSERT_TRUE(Contains(moves, "e5d6"));
-    uint32_t ep = ForcingList[1][std::find(moves.begin(), moves.end(), "e5d6") - moves.begin() + 1];
-    EXPECT_EQ(ep & 0xFFF00000u, CaptureFlag | EnPassantFlag); // captured field left 0
-    EXPECT_TRUE(MakeMove(White, ep, 1));
-    EXPECT_EQ(Tree[2].Material, Tree[1].Material + 100);
-    UnmakeMove(White, ep, 1);
+    const struct {
+        const char* Fen;
+        const char* Capture;
+        int MaterialGain; // White's view
+    } cases[] = {
+        {"4k3/8/8/3pP3/4K3/8/8/8 w - d6", "e5d6", 100},
+        {"8/8/8/4k3/3Pp3/8/8/4K3 b - d3", "e4d3", -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fen);
+        TTexts moves = Evasions(c.Fen);
+        const auto at = std::find(moves.begin(), moves.end(), c.Capture);
+        ASSERT_NE(at, moves.end());
+        const int side = SideToMove;
+        const uint32_t ep = ForcingList[1][at - moves.begin() + 1];
+        EXPECT_EQ(ep & 0xFFF00000u, CaptureFlag | EnPassantFlag); // captured field left 0
+        EXPECT_TRUE(MakeMove(side, ep, 1));
+        EXPECT_EQ(Tree[2].Material, Tree[1].Material + c.MaterialGain);
+        UnmakeMove(side, ep, 1);
+        // With the capture, the evasions are exactly the legal moves.
+        TTexts evasions = Legal(ForcingList[1]);
+        GenerateAll(side, 1);
+        TTexts all = Legal(MoveList[1]);
+        std::sort(evasions.begin(), evasions.end());
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(evasions, all);
+    }
 }
 
 TEST(Evasions, KnightCheckAndPinnedDefenders) {

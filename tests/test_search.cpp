@@ -3,6 +3,7 @@
 // the quiescence and alpha-beta nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "movegen/movegen.h"
 #include "search/bench.h"
 #include "search/search.h"
+#include "test_util.h"
 
 namespace {
 
@@ -279,6 +281,44 @@ TEST_F(SearchTest, WinningCaptureFoundByQuiescence) {
     EXPECT_EQ(MoveToText(Tree[2].BestMove), "d1d5");
     EXPECT_EQ(PvEnd[2], 2);
     EXPECT_EQ(PvTable[2][2], Tree[2].BestMove);
+}
+
+// Standing pat, the quiescence search skips a capture whose victim could not lift the
+// evaluation above alpha even with 100 to spare; every other capture of the full list stays,
+// for either side and at every distance of alpha above the evaluation.
+TEST_F(SearchTest, QuiescenceThinsCapturesByTheWindow) {
+    const char* fens[] = {
+        "7k/8/2n1q3/1r3p2/3N4/8/8/K7 w - -",
+        "k7/8/8/3n4/1R3P2/2N1Q3/8/7K b - -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
+    };
+    const int aboveEval[] = {-50, 0, 99, 199, 200, 499, 500, 699, 700, 1299, 1300, 2000};
+    for (const char* fen : fens) {
+        for (const int above : aboveEval) {
+            SCOPED_TRACE(std::string(fen) + ", alpha " + std::to_string(above) + " above");
+            PositionAtPly(fen, 2);
+            Tree[2].InCheck = false;
+            const int side = SideToMove;
+            const int e0 = Evaluate(side, 2, 2, FullWindow);
+            const int alpha = e0 + above;
+            const int e = Evaluate(side, 2, 2, {alpha, Infinity});
+            GenerateCaptures(side, 2, {.ForWhite = BlackPieces, .ForBlack = WhitePieces});
+            std::vector<std::string> expected;
+            for (uint32_t i = 1; i <= ForcingList[2][0]; i++) {
+                const uint32_t m = ForcingList[2][i];
+                const int victim = PieceValues[MoveCaptured(m)];
+                if (!(m & CaptureFlag) || e + victim + 100 > std::max(alpha, e))
+                    expected.push_back(MoveToText(m));
+            }
+            ASSERT_GE(ForcingList[2][0], 4u);
+            Quiesce(side, alpha, Infinity, 2, false);
+            std::vector<std::string> tried = MoveTexts(ForcingList[2]);
+            std::sort(expected.begin(), expected.end());
+            std::sort(tried.begin(), tried.end());
+            EXPECT_EQ(tried, expected);
+        }
+    }
 }
 
 TEST_F(SearchTest, CurrentMoveLinesFromDepthEleven) {
