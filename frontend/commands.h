@@ -66,6 +66,13 @@ inline bool ParseInteger(std::string_view text, int64_t& value) {
     return ParseWholeNumber(text, value);
 }
 
+// Option names and the words of check and combo values are matched without regard to case.
+inline bool SameWordAnyCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 inline int64_t Clamp(int64_t value, int64_t low, int64_t high) {
     return value < low ? low : value > high ? high : value;
 }

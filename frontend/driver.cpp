@@ -223,7 +223,7 @@ void ThinkAndMove() {
 
     // Step 12. Results.
     if (searched && RootFlags.MateFound)
-        SendLine(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+        SendMessage(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
     AnnounceDraws();
 
     // Step 13. Resignation on the third losing move in a row; a threshold of 0 (or below)
@@ -231,7 +231,7 @@ void ThinkAndMove() {
     if (scored) {
         if (ResignThreshold > 0 && RootScore < -ResignThreshold) {
             ResignCount++;
-            if (ResignCount > 2) SendLine("resign");
+            if (ResignCount > 2) SendMessage("resign");
         } else {
             ResignCount = 0;
         }

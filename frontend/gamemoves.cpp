@@ -93,7 +93,7 @@ void AnnounceDraws() {
                         : InsufficientMaterial(1)  ? "1/2-1/2 {Insufficient Material}"
                                                    : nullptr;
     if (!claim) return;
-    SendLine(claim);
+    SendMessage(claim);
     DrawClaimed = true;
 }
 

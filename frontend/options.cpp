@@ -18,8 +18,9 @@ constexpr std::string_view OwnBookOption = "OwnBook", BookFileOption = "BookFile
 
 // UCI sends "true" or "false", xboard "1" or "0"; false when the value is neither.
 bool ParseSwitch(std::string_view value, bool& on) {
-    if (value != "true" && value != "1" && value != "false" && value != "0") return false;
-    on = value == "true" || value == "1";
+    const bool yes = SameWordAnyCase(value, "true") || value == "1";
+    if (!yes && !SameWordAnyCase(value, "false") && value != "0") return false;
+    on = yes;
     return true;
 }
 
@@ -51,17 +52,17 @@ void SendSharedOptions(bool xboard) {
 }
 
 bool SetSharedOption(std::string_view name, std::string_view value) {
-    if (name == OwnBookOption) {
+    if (SameWordAnyCase(name, OwnBookOption)) {
         bool on;
         if (!ParseSwitch(value, on)) return true;
         OwnBook = on;
         BookAvailable = OwnBook && !BookData.empty();
         if (!BookAvailable) UseBook = false;
-    } else if (name == BookFileOption) {
+    } else if (SameWordAnyCase(name, BookFileOption)) {
         if (!ChooseBook(value)) TellUser("No book in " + std::string(value));
-    } else if (name == ClearHashOption) {
+    } else if (SameWordAnyCase(name, ClearHashOption)) {
         ClearHash();
-    } else if (name == MoveOverheadOption) {
+    } else if (SameWordAnyCase(name, MoveOverheadOption)) {
         int64_t milliseconds;
         if (ParseWholeNumber(value, milliseconds))
             MoveOverhead = int32_t(Clamp(milliseconds, 0, MaxMoveOverhead));

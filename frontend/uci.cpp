@@ -30,7 +30,8 @@ void SetPawnHash(std::string_view value) {
 }
 
 void SetPonder(std::string_view value) {
-    if (value == "true" || value == "false") UciPonder = value == "true";
+    if (SameWordAnyCase(value, "true") || SameWordAnyCase(value, "false"))
+        UciPonder = SameWordAnyCase(value, "true");
 }
 
 void SetMultiPv(std::string_view value) {
@@ -39,18 +40,18 @@ void SetMultiPv(std::string_view value) {
 }
 
 struct TOption {
-    std::string_view Name, Alias; // the alias is the other spelling the engine accepts
-    std::string_view Announce;    // the "option" line without "option name NAME "
-    std::string_view Default;     // applied by "uci"
+    std::string_view Name;
+    std::string_view Announce; // the "option" line without "option name NAME "
+    std::string_view Default;  // applied by "uci"
     void (*Set)(std::string_view value);
 };
 
 const TOption Options[] = {
-    {"Hash", "hash", "type spin default 16 min 1 max 65536", "16", SetHash},
-    {"Phash", "PHash", "type spin default 4 min 1 max 8", "4", SetPawnHash},
-    {"vexilegtbpath", "", "type string default \\", "\\", SetTableDirectory},
-    {"Ponder", "", "type check default false", "false", SetPonder},
-    {"MultiPV", "", "type spin default 1 min 1 max 16", "1", SetMultiPv},
+    {"Hash", "type spin default 16 min 1 max 65536", "16", SetHash},
+    {"Phash", "type spin default 4 min 1 max 8", "4", SetPawnHash},
+    {"vexilegtbpath", "type string default \\", "\\", SetTableDirectory},
+    {"Ponder", "type check default false", "false", SetPonder},
+    {"MultiPV", "type spin default 1 min 1 max 16", "1", SetMultiPv},
 };
 
 // The rest of the line after the command word and its blanks, uncut.
@@ -93,11 +94,12 @@ void UciSetOption(const TLine& line) {
     value = SkipBlanks(value);
     if (SetSharedOption(name, value)) return;
     for (const TOption& option : Options) {
-        if (name != option.Name && (option.Alias.empty() || name != option.Alias)) continue;
+        if (!SameWordAnyCase(name, option.Name)) continue;
         // Only a button goes without a value.
         if (valued || option.Announce.starts_with("type button")) option.Set(value);
         return;
     }
+    TellUser("Unknown option: " + std::string(name));
 }
 
 void UciPosition(const TLine& line) {

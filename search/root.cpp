@@ -238,9 +238,9 @@ uint32_t Think() {
                                            : AttackedByWhite(Tree[1].BlackKingSquare);
         Tree[1].InCheck = inCheck;
         if (inCheck)
-            SendLine(side == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+            SendMessage(side == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
         else
-            SendLine("1/2-1/2 {StaleMate}");
+            SendMessage("1/2-1/2 {StaleMate}");
         return 0;
     }
 

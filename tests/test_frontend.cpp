@@ -248,9 +248,11 @@ TEST_F(FrontendTest, HashOptions) {
     EXPECT_EQ(HashMask, 32767);
     Run({"setoption name hash value 2"});
     EXPECT_EQ(HashEntries, 4096);
-    Run({"setoption name HASH value 4", "setoption name Hash value x", "setoption name Hash size 4",
-         "setoption name Hash", "setoption Hash value 4"});
-    EXPECT_EQ(HashEntries, 4096);
+    Run({"setoption name HASH value 4"}); // names in any case
+    EXPECT_EQ(HashEntries, 8192);
+    Run({"setoption name Hash value x", "setoption name Hash size 2", "setoption name Hash",
+         "setoption Hash value 2"});
+    EXPECT_EQ(HashEntries, 8192);
     Run({"setoption name Hash value 0"});
     EXPECT_EQ(HashEntries, 2048); // brought into the announced range: 1 MB
     Run({"setoption name Phash value 2"});
