@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/score.h"
+#include "board/slots.h"
 
 // Pawn hash entry, 16 bytes; key 0 marks an entry never written (or cleared).
 struct TPawn {
@@ -16,20 +17,20 @@ struct TPawn {
 
 constexpr int32_t DefaultPawnHashEntries = 262144;
 
-// The table has PawnHashEntries + 1 slots; probes use key AND PawnHashMask. The front end
+// The table has PawnHashEntries + 1 slots; a key's is SlotOf(key, PawnSlots). The front end
 // sizes it at start-up; an evaluation that finds none allocates the default size first.
 extern TPawn* PawnHash;
 extern int32_t PawnHashEntries;
-extern uint32_t PawnHashMask;
+extern TSlotIndex PawnSlots;
 
-// Re-creates the table empty with entries + 1 slots (entries a power of two; below 1 counts
-// as 1). Without memory for that many, the largest half, quarter, ... that fits is taken.
+// Re-creates the table empty with entries + 1 slots (below 1 counts as 1). Without memory for that
+// many, the largest half, quarter, ... that fits is taken.
 void AllocatePawnHash(int32_t entries);
 // New game: key and info of every entry to 0; the values stay as they were.
 void ClearPawnHash();
 // Starts fetching the entry of a pawn key that an evaluation will look up soon.
 inline void PrefetchPawnEntry(uint32_t pawnKey) {
-    if (PawnHash) __builtin_prefetch(&PawnHash[pawnKey & PawnHashMask]);
+    if (PawnHash) __builtin_prefetch(&PawnHash[SlotOf(pawnKey, PawnSlots)]);
 }
 
 // Evaluation state, rewritten by every call (White's point of view).

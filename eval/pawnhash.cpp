@@ -7,7 +7,7 @@ static_assert(sizeof(TPawn) == 16, "a pawn hash entry is 16 bytes");
 
 TPawn* PawnHash = nullptr;
 int32_t PawnHashEntries = 0;
-uint32_t PawnHashMask = 0;
+TSlotIndex PawnSlots;
 
 void AllocatePawnHash(int32_t entries) {
     std::free(PawnHash);
@@ -18,7 +18,7 @@ void AllocatePawnHash(int32_t entries) {
            entries > 1)
         entries /= 2;
     PawnHashEntries = PawnHash ? entries : 0;
-    PawnHashMask = PawnHash ? uint32_t(entries - 1) : 0;
+    PawnSlots = MakeSlotIndex(PawnHash ? uint32_t(entries) : 1);
 }
 
 void ClearPawnHash() {

@@ -130,7 +130,7 @@ void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg) {
     // trusted: such a position is computed every time.
     const uint32_t key = Tree[pawnPly].PawnKey;
     if (!PawnHash) AllocatePawnHash(DefaultPawnHashEntries);
-    TPawn* entry = PawnHash ? &PawnHash[key & PawnHashMask] : nullptr;
+    TPawn* entry = PawnHash ? &PawnHash[SlotOf(key, PawnSlots)] : nullptr;
     if (entry && key != 0 && entry->Key == key) {
         mg = entry->Mg;
         eg = entry->Eg;

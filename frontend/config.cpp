@@ -32,6 +32,7 @@ constexpr const char* DefaultFileLines[] = {
     "; Default  (\\) - in engine folder",
 };
 constexpr int64_t DefaultHashSize = 1048576; // units of 32 bytes, both tables together
+constexpr int64_t HashSizeUnit = sizeof(Thash);
 constexpr int64_t DefaultPawnSize = 262144;
 constexpr int32_t DefaultResign = 750;
 // One bucket per table is the smallest table the masks can index; the largest sizes keep
@@ -48,9 +49,8 @@ void WriteDefaultFile() {
     SaveWholeFile(ConfigFileName, text, reason);
 }
 
-// The largest tables the engine makes: the bucket count must stay a positive 32-bit mask.
-constexpr int64_t LargestBuckets = int64_t(1) << 27;
-constexpr int64_t Megabyte = int64_t(1) << 20;
+// The largest tables the engine makes: both of them within the largest "Hash" announced.
+constexpr int64_t LargestBuckets = HashMaxMegabytes * Megabyte / (2 * int64_t(sizeof(Tentry)));
 
 // Whether blocks of these sizes can be had at the same time, without keeping them. A system
 // that promises more than it has would only fail when the tables are cleared, so more than
@@ -120,14 +120,17 @@ void ResizeHash(int64_t entries) {
                  " buckets instead of " + std::to_string(entries));
 }
 
+void ResizeHashBytes(int64_t bytes) {
+    // A bucket in each of the two tables for every 256 bytes.
+    ResizeHash(SlotsWithin(bytes, 2 * int64_t(sizeof(Tentry)), LargestBuckets));
+}
+
 void ResizeHashMegabytes(int64_t megabytes) {
-    // Buckets are used through a mask, so their number is a power of two; both tables, each
-    // with its spare bucket, within the size.
-    const int64_t bytes = megabytes * Megabyte;
-    const int64_t perBucket = 2 * int64_t(sizeof(Tentry));
-    int64_t buckets = 1;
-    while (buckets < LargestBuckets && (2 * buckets + 1) * perBucket <= bytes) buckets *= 2;
-    ResizeHash(buckets);
+    ResizeHashBytes(Clamp(megabytes, HashMinMegabytes, HashMaxMegabytes) * Megabyte);
+}
+
+void ResizePawnHashBytes(int64_t bytes) {
+    ResizePawnHash(SlotsWithin(bytes, int64_t(sizeof(TPawn)), LargestPawnSize));
 }
 
 void ResizePawnHash(int64_t entries) {
@@ -164,6 +167,6 @@ void ReadConfiguration() {
     }
     ResignThreshold = settings.Resign.value_or(DefaultResign);
     SetEgtbPath(settings.TablePath.empty() ? std::string("\\") : settings.TablePath);
-    ResizePawnHash(settings.PawnSize < 1 ? 1 : settings.PawnSize);
-    ResizeHash(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) / 8);
+    ResizePawnHashBytes(Clamp(settings.PawnSize, 1, LargestPawnSize) * int64_t(sizeof(TPawn)));
+    ResizeHashBytes(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) * HashSizeUnit);
 }

@@ -69,11 +69,17 @@ void ReadConfiguration();
 // The endgame-table directory ("\" the working directory), and whether the tables are there.
 void SetTableDirectory(std::string_view text);
 // Table sizes from the interface or the file; when the memory cannot be had the current
-// table stays and one line says so.
+// table stays and one line says so. Every size asked for in bytes or megabytes becomes a
+// count of buckets (entries) through SlotsWithin, with no rounding to a power of two.
 void ResizeHash(int64_t entries);
-// Both transposition tables within this many megabytes (the UCI "Hash", xboard "memory").
+// Both transposition tables within this many bytes (the file's "HashSize"), or megabytes
+// brought into the announced range (the UCI "Hash", xboard "memory").
+constexpr int64_t Megabyte = int64_t(1) << 20;
+constexpr int64_t HashMinMegabytes = 1, HashMaxMegabytes = 65536;
+void ResizeHashBytes(int64_t bytes);
 void ResizeHashMegabytes(int64_t megabytes);
 void ResizePawnHash(int64_t entries);
+void ResizePawnHashBytes(int64_t bytes);
 
 // A position from FEN text as the new game position: SetPosition, then the front end's part
 // of a set-up (the clock's move count starts again, the book is off, no draw is claimed yet,

@@ -151,8 +151,10 @@ void Memory(const TLine& line) {
         return;
     }
     // The pawn table takes its share of the memory first.
-    const int64_t pawnMegabytes = (int64_t(PawnHashEntries) + 1) * int64_t(sizeof(TPawn)) >> 20;
-    ResizeHashMegabytes(megabytes > pawnMegabytes ? megabytes - pawnMegabytes : 1);
+    const int64_t pawnBytes = (int64_t(PawnHashEntries) + 1) * int64_t(sizeof(TPawn));
+    const int64_t bytes =
+        Clamp(megabytes, HashMinMegabytes, HashMaxMegabytes) * Megabyte - pawnBytes;
+    ResizeHashBytes(bytes > Megabyte ? bytes : Megabyte);
 }
 
 void UciNewGame(const TLine&) { NewGame(); }

@@ -15,18 +15,17 @@ bool PositionRefused, UciGoClocked, UciPonder;
 namespace {
 
 // The ranges announced by "uci"; values outside them are brought inside.
-constexpr int64_t HashMin = 1, HashMax = 65536;
-constexpr int64_t PawnHashMin = 1, PawnHashMax = 8, PawnHashUnit = 65536;
+constexpr int64_t PawnHashMin = 1, PawnHashMax = 8; // megabytes
 
 void SetHash(std::string_view value) {
     int64_t n;
-    if (ParseWholeNumber(value, n)) ResizeHashMegabytes(Clamp(n, HashMin, HashMax));
+    if (ParseWholeNumber(value, n)) ResizeHashMegabytes(n);
 }
 
 void SetPawnHash(std::string_view value) {
     int64_t n;
     if (ParseWholeNumber(value, n))
-        ResizePawnHash(Clamp(n, PawnHashMin, PawnHashMax) * PawnHashUnit);
+        ResizePawnHashBytes(Clamp(n, PawnHashMin, PawnHashMax) * Megabyte);
 }
 
 void SetPonder(std::string_view value) {

@@ -11,14 +11,15 @@
 
 Tentry* WhiteToMoveHash;
 Tentry* BlackToMoveHash;
-int32_t HashEntries, HashMask, HashAge;
+int32_t HashEntries, HashAge;
+TSlotIndex HashSlots;
 bool FewPieces;
 
 namespace {
 
 inline Tentry& Bucket(int side, int ply) {
     Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
-    return table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)];
+    return table[SlotOf(Tree[ply].Key, HashSlots)];
 }
 
 // How much an entry is worth replacing: age distance dominates, then shallowness.
@@ -115,7 +116,7 @@ void ReleaseHash() {
 } // namespace
 
 void AllocateHash(int32_t entries) {
-    // At least one bucket, so that the mask never reaches outside the table.
+    // At least one bucket, so that every key has one.
     if (entries < 1) entries = 1;
     ReleaseHash();
     // Without the memory asked for, settle for the largest half that can be had.
@@ -134,7 +135,7 @@ void AllocateHash(int32_t entries) {
         BlackToMoveHash = SpareTables[1];
     }
     HashEntries = entries;
-    HashMask = entries - 1;
+    HashSlots = MakeSlotIndex(uint32_t(entries));
 }
 
 void ClearHash() {

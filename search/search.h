@@ -7,6 +7,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "board/score.h"
+#include "board/slots.h"
 #include "movegen/movegen.h"
 #include "search/limits.h"
 
@@ -36,10 +37,12 @@ struct Tentry {
     Thash entry[4];
 };
 
-// Transposition tables, one per side to move, each HashEntries + 1 buckets.
+// Transposition tables, one per side to move, each HashEntries + 1 buckets; a key's bucket is
+// SlotOf(key, HashSlots), below HashEntries.
 extern Tentry* WhiteToMoveHash;
 extern Tentry* BlackToMoveHash;
-extern int32_t HashEntries, HashMask, HashAge;
+extern int32_t HashEntries, HashAge;
+extern TSlotIndex HashSlots;
 // HashAge counts the engine's searches from 0 up to HashAgeCycle, then starts again.
 constexpr int32_t HashAgeCycle = 100;
 extern bool FewPieces;
@@ -85,7 +88,7 @@ void AllocateHash(int32_t entries);
 // caller still has work to do.
 inline void PrefetchHash(int side, int ply) {
     const Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
-    const Tentry* bucket = &table[uint32_t(Tree[ply].Key) & uint32_t(HashMask)];
+    const Tentry* bucket = &table[SlotOf(Tree[ply].Key, HashSlots)];
     __builtin_prefetch(bucket);
     __builtin_prefetch(reinterpret_cast<const char*>(bucket) + 64);
 }

@@ -67,9 +67,7 @@ TEST_F(ConfigTest, MissingFileIsWrittenWithDefaults) {
     EXPECT_EQ(Read(), DefaultFile);
     EXPECT_EQ(fs::file_size(ConfigFileName), 146u);
     EXPECT_EQ(HashEntries, 131072);
-    EXPECT_EQ(HashMask, 131071);
     EXPECT_EQ(PawnHashEntries, 262144);
-    EXPECT_EQ(PawnHashMask, 262143u);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
 }
@@ -93,7 +91,8 @@ TEST_F(ConfigTest, ValuesOfAFile) {
     const TConfigCase cases[] = {
         {"HashSize=65536\nEGTB_path=/my/tables\n", 8192, 262144, 750, "/my/tables/"},
         {"HashSize=8388608\n", 1048576, 262144, 750, "\\"},
-        {"HashSize 1048576\nPSize 65536\n", 131072, 262144, 750, "\\"}, // no "="
+        {"HashSize=1000000\nPSize=100000\n", 125000, 100000, 750, "\\"}, // no power of two
+        {"HashSize 1048576\nPSize 65536\n", 131072, 262144, 750, "\\"},  // no "="
         {"PSize=16\r\nEGTB_path=tb\r\n", 131072, 16, 750, "tb/"},
         {"Resign=0\n", 131072, 262144, 0, "\\"}, // switches resigning off
         {"x", 131072, 262144, 750, "\\"},
@@ -109,9 +108,7 @@ TEST_F(ConfigTest, ValuesOfAFile) {
         ReadConfiguration();
         EXPECT_EQ(Read(), c.Lines);
         EXPECT_EQ(HashEntries, c.HashBuckets) << c.Lines;
-        EXPECT_EQ(HashMask, c.HashBuckets - 1) << c.Lines;
         EXPECT_EQ(PawnHashEntries, c.PawnEntries) << c.Lines;
-        EXPECT_EQ(PawnHashMask, uint32_t(c.PawnEntries - 1)) << c.Lines;
         EXPECT_EQ(ResignThreshold, c.Resign) << c.Lines;
         EXPECT_EQ(EgtbPath, c.Path) << c.Lines;
     }

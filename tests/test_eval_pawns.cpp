@@ -96,11 +96,11 @@ TEST(PawnHash, StoresAndAnswersFromOneEntry) {
     ASSERT_TRUE(PrepareTerms(fen));
     AllocatePawnHash(1024);
     EXPECT_EQ(PawnHashEntries, 1024);
-    EXPECT_EQ(PawnHashMask, 1023u);
+    EXPECT_EQ(PawnSlots.Count, 1024u);
     int32_t mg, eg;
     EvalPawnStructure(1, mg, eg);
     const uint32_t key = Tree[1].PawnKey;
-    TPawn& entry = PawnHash[key & PawnHashMask];
+    TPawn& entry = PawnHash[SlotOf(key, PawnSlots)];
     EXPECT_EQ(entry.Key, key);
     EXPECT_EQ(entry.Mg, 13);
     EXPECT_EQ(entry.Eg, 19);
@@ -142,16 +142,16 @@ TEST(PawnHash, SizesAndTheSpareEntry) {
     InitBoard();
     AllocatePawnHash(8);
     EXPECT_EQ(PawnHashEntries, 8);
-    EXPECT_EQ(PawnHashMask, 7u);
+    EXPECT_EQ(PawnSlots.Count, 8u);
     EXPECT_EQ(PawnHash[8].Key, 0u); // the spare entry exists and starts empty
     PawnHash[8].Key = 1;
     ClearPawnHash();
     EXPECT_EQ(PawnHash[8].Key, 0u);
-    AllocatePawnHash(0); // never a mask that reaches outside the table
+    AllocatePawnHash(0); // never an index that reaches outside the table
     EXPECT_EQ(PawnHashEntries, 1);
-    EXPECT_EQ(PawnHashMask, 0u);
+    EXPECT_EQ(SlotOf(~uint64_t(0), PawnSlots), 0u);
     AllocatePawnHash(DefaultPawnHashEntries);
-    EXPECT_EQ(PawnHashMask, 262143u);
+    EXPECT_EQ(PawnSlots.Count, 262144u);
 }
 
 // The cache never changes a value: the same positions in another order, through a table

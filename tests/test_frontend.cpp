@@ -240,26 +240,27 @@ TEST_F(FrontendTest, EditModeRefusesBoardsWithoutKings) {
 }
 
 TEST_F(FrontendTest, HashOptions) {
-    // "Hash" is in megabytes for both tables together: the largest power-of-two bucket count
-    // whose two tables (each with its spare bucket) fit.
+    // "Hash" is in megabytes for both tables together: as many buckets as fit, a power of two
+    // or not, so that the tables take what was asked for within a few percent.
     Protocol = TProtocol::Uci;
+    for (int megabytes : {1, 16, 100, 1000}) {
+        Run({("setoption name Hash value " + std::to_string(megabytes)).c_str()});
+        const double bytes = 2.0 * (HashEntries + 1) * sizeof(Tentry);
+        EXPECT_NEAR(bytes / (megabytes << 20), 1.0, 0.03) << megabytes;
+    }
     Run({"setoption name Hash value 16"});
-    EXPECT_EQ(HashEntries, 32768);
-    EXPECT_EQ(HashMask, 32767);
-    Run({"setoption name hash value 2"});
-    EXPECT_EQ(HashEntries, 4096);
-    Run({"setoption name HASH value 4"}); // names in any case
-    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(HashEntries, 65536);
+    Run({"setoption name HASH value 3"}); // names in any case
+    EXPECT_EQ(HashEntries, 12288);
     Run({"setoption name Hash value x", "setoption name Hash size 2", "setoption name Hash",
          "setoption Hash value 2"});
-    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(HashEntries, 12288);
     Run({"setoption name Hash value 0"});
-    EXPECT_EQ(HashEntries, 2048); // brought into the announced range: 1 MB
+    EXPECT_EQ(HashEntries, 4096); // brought into the announced range: 1 MB
     Run({"setoption name Phash value 2"});
     EXPECT_EQ(PawnHashEntries, 131072);
     Run({"setoption name PHash value 99"});
     EXPECT_EQ(PawnHashEntries, 524288);
-    EXPECT_EQ(PawnHashMask, 524287u);
 
     // A value may hold blanks.
     Run({"setoption name vexilegtbpath value tables here"});
@@ -272,10 +273,16 @@ TEST_F(FrontendTest, HashOptions) {
     EXPECT_EQ(Limits.MultiPv, 16);
 
     EXPECT_EQ(Run({"uci"}).substr(0, 20), "id name Vexil 4.14.0");
-    EXPECT_EQ(HashEntries, 32768);
+    EXPECT_EQ(HashEntries, 65536);
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(EgtbPath, "\\");
     EXPECT_EQ(Limits.MultiPv, 1);
+
+    // xboard's "memory" is for every table: the pawn table's share first.
+    Protocol = TProtocol::Xboard;
+    Run({"memory 64"});
+    const double all = 2.0 * (HashEntries + 1) * sizeof(Tentry) + (PawnHashEntries + 1) * 16.0;
+    EXPECT_NEAR(all / (64 << 20), 1.0, 0.03);
     AllocateHash(1024);
     AllocatePawnHash(1024);
 }

@@ -1,5 +1,7 @@
 // Transposition table: the store and probe rules, replacement, ageing, the FewPieces forced
 // stores and the mate-bound depth.
+#include <algorithm>
+#include <bit>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -29,7 +31,7 @@ class HashTest : public ::testing::Test {
     void TearDown() override { FewPieces = false; }
     const Thash& EntryFor(int side, uint64_t key, int slot) {
         Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
-        return table[uint32_t(key) & uint32_t(HashMask)].entry[slot];
+        return table[SlotOf(key, HashSlots)].entry[slot];
     }
 };
 
@@ -149,7 +151,7 @@ TEST_F(HashTest, ProbeRefreshesAge) {
 
 TEST_F(HashTest, OverwriteWritesEveryField) {
     StoreLower(White, 7, Ply, 55, MoveA); // fills entry 0 of the empty bucket
-    Thash& entry = WhiteToMoveHash[uint32_t(Tree[Ply].Key) & uint32_t(HashMask)].entry[0];
+    Thash& entry = WhiteToMoveHash[SlotOf(Tree[Ply].Key, HashSlots)].entry[0];
     entry.key ^= 1; // a foreign position now
     StoreUpper(White, 4, Ply, 77);
     const Thash& replaced = EntryFor(White, Tree[Ply].Key, 1);
@@ -182,7 +184,7 @@ TEST_F(HashTest, ReplacementPriorityTable) {
     const uint64_t newKey = (uint64_t(9) << 40) | 0x77;
     for (const TCase& c : cases) {
         ClearHash();
-        Tentry& bucket = WhiteToMoveHash[0x77 & HashMask];
+        Tentry& bucket = WhiteToMoveHash[SlotOf(0x77, HashSlots)];
         for (int i = 0; i < 4; i++) {
             bucket.entry[i].key = (uint64_t(i + 1) << 40) | 0x77;
             bucket.entry[i].age = uint8_t(c.Ages[i]);
@@ -218,11 +220,34 @@ TEST_F(HashTest, FewPiecesForcesBoundsButNotMoves) {
     EXPECT_EQ(entry.upperScore, 7);
 }
 
+// A power of two takes the key's low bits, as the tables always did (the bench's tree depends
+// on it); any other count reaches every slot and no key falls outside.
+TEST(SlotIndex, PowersOfTwoMaskAndOtherCountsReachEverySlot) {
+    for (uint32_t count : {1u, 2u, 1024u, 131072u}) {
+        const TSlotIndex index = MakeSlotIndex(count);
+        for (uint64_t k = 0; k < 1000; k++) {
+            const uint64_t key = k * 0x9E3779B97F4A7C15ull;
+            ASSERT_EQ(SlotOf(key, index), uint32_t(key) & (count - 1)) << count;
+        }
+    }
+    for (uint32_t count : {3u, 1000u, 125000u}) {
+        const TSlotIndex index = MakeSlotIndex(count);
+        std::vector<bool> reached(count);
+        const uint64_t keys = uint64_t(1) << std::bit_width(count - 1);
+        for (uint64_t key = 0; key < keys; key++) {
+            const uint32_t slot = SlotOf(key | (key << 40), index);
+            ASSERT_LT(slot, count);
+            reached[slot] = true;
+        }
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), false), 0) << count;
+    }
+}
+
 TEST_F(HashTest, SmallAndOddSizesStayInBounds) {
     for (int entries : {0, 1, 3, 1000}) {
         AllocateHash(entries);
         ASSERT_GE(HashEntries, 1);
-        EXPECT_EQ(HashMask, HashEntries - 1);
+        EXPECT_EQ(HashSlots.Count, uint64_t(HashEntries));
         for (uint64_t key = 1; key < 64; key++) {
             Tree[Ply].Key = key * 0x9E3779B97F4A7C15ull;
             StoreExact(Black, 3, Ply, 1, MoveA);

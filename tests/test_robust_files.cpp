@@ -108,7 +108,7 @@ class RobustFiles : public testing::Test {
     static void ExpectUsableTables() {
         EXPECT_TRUE(WhiteToMoveHash && BlackToMoveHash && PawnHash);
         EXPECT_GE(HashEntries, 1);
-        EXPECT_EQ(HashMask, HashEntries - 1);
+        EXPECT_EQ(HashSlots.Count, uint64_t(HashEntries));
         EXPECT_GE(PawnHashEntries, 1);
     }
 };

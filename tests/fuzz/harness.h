@@ -326,9 +326,10 @@ inline const char* FuzzConfiguration(const uint8_t* data, size_t size) {
         std::filesystem::remove_all(ConfigFileName, error);
         std::filesystem::remove("linked.cfg", error);
     }
-    if (!WhiteToMoveHash || !BlackToMoveHash || HashEntries < 1 || HashMask != HashEntries - 1)
+    if (!WhiteToMoveHash || !BlackToMoveHash || HashEntries < 1 ||
+        HashSlots.Count != uint64_t(HashEntries))
         return Fault("unusable transposition tables");
-    if (!PawnHash || PawnHashEntries < 1 || int64_t(PawnHashMask) >= int64_t(PawnHashEntries) + 1)
+    if (!PawnHash || PawnHashEntries < 1 || PawnSlots.Count != uint64_t(PawnHashEntries))
         return Fault("unusable pawn hash table");
     if (EgtbPath.empty()) return Fault("empty table directory");
     // A short think stores into and probes every table just sized (a new game would clear
