@@ -7,7 +7,7 @@ PREFIX ?= /usr/local
 all: build
 
 build:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXIL_JOBS=$(JOBS) >/dev/null
 	cmake --build build -j $(JOBS)
 
 # The engine of `make run` is profile-guided: built instrumented in build-pgo, trained on
@@ -28,14 +28,14 @@ test: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON >/dev/null
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_JOBS=$(JOBS) >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
 # The engine, vexil-book and egtbgen in PREFIX/bin, the book and tables in PREFIX/share/vexil,
 # the manual page in PREFIX/share/man/man6 (DESTDIR works as usual).
 install:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVEXIL_JOBS=$(JOBS) >/dev/null
 	cmake --build build -j $(JOBS)
 	cmake --install build
 

@@ -31,6 +31,11 @@ struct TGenMove {
 
 constexpr int MaxGenMoves = 64;
 
+// A broken invariant found by any thread (main.cpp): the first message is kept, the workers
+// stop at their next look at GenerationFailed, and the main thread reports it and exits.
+void RecordFailure(const std::string& message);
+bool GenerationFailed();
+
 // Position services (position.cpp).
 Bitboard Occupancy(const TGenPos& pos);
 bool SquareAttacked(const TGenPos& pos, int square, int bySide, Bitboard occupied);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -26,13 +27,25 @@ Solves every endgame of at most four men and writes the engine's table files int
 bool Verify = false;
 std::atomic<int64_t> VerifyFailures{0};
 
+std::atomic<bool> Failed{false};
+std::mutex FailureLock;
+std::string FirstFailure;
+
+// After a phase: a failure in any thread ends the program here, with its message.
+void ExitOnFailure() {
+    if (!GenerationFailed()) return;
+    const std::lock_guard<std::mutex> lock(FailureLock);
+    std::fprintf(stderr, "egtbgen: %s\n", FirstFailure.c_str());
+    std::exit(2);
+}
+
 // Solves the named materials, `threads` at a time; each only reads materials solved before.
 void SolvePhase(std::initializer_list<const char*> names, int threads) {
     std::vector<TGenMaterial*> work;
     for (const char* name : names) work.push_back(FindMaterial(name));
     std::atomic<int> next{0};
     auto run = [&]() {
-        for (int i = next++; i < int(work.size()); i = next++) {
+        for (int i = next++; i < int(work.size()) && !GenerationFailed(); i = next++) {
             TGenMaterial& m = *work[size_t(i)];
             if (m.DistanceToMate)
                 SolveDistanceToMate(m);
@@ -50,9 +63,18 @@ void SolvePhase(std::initializer_list<const char*> names, int threads) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads && t < int(work.size()); t++) pool.emplace_back(run);
     for (std::thread& thread : pool) thread.join();
+    ExitOnFailure();
 }
 
 } // namespace
+
+void RecordFailure(const std::string& message) {
+    const std::lock_guard<std::mutex> lock(FailureLock);
+    if (Failed.exchange(true)) return;
+    FirstFailure = message;
+}
+
+bool GenerationFailed() { return Failed.load(std::memory_order_relaxed); }
 
 int main(int argc, char** argv) {
     int threads = int(std::thread::hardware_concurrency());
@@ -109,6 +131,7 @@ int main(int argc, char** argv) {
     SolvePhase({"KPKQ", "KPKR", "KPKN", "KPKB"}, threads);
     SolvePhase({"KPKP"}, threads);
     const bool ok = WriteAllFiles(directory, threads) && VerifyFailures == 0;
+    ExitOnFailure();
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,7 +2,6 @@
 // most four men in the solved tables.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "board/tables.h"
 #include "egtb/egtb.h"
@@ -205,8 +204,8 @@ uint8_t ResultOf(const TGenPos& input, int side, int* plies) {
     if (input.Count <= 2) return Draw;
     const TMaterialKey key = MaterialByKey[KeyOf(input)];
     if (key.Material < 0) {
-        std::fprintf(stderr, "no material for %s\n", PositionText(input).c_str());
-        std::exit(2);
+        RecordFailure("no material for " + PositionText(input));
+        return Broken;
     }
     const TGenMaterial& m = Materials[key.Material];
     if (m.Shape == ShapeMinorDraw) return Draw;
@@ -214,9 +213,8 @@ uint8_t ResultOf(const TGenPos& input, int side, int* plies) {
     if (key.Swap) side ^= 1;
     TGenPos ordered;
     if (!(m.Solved || m.Solving) || !Arrange(m, pos, ordered)) {
-        std::fprintf(stderr, "%s is not solved yet (%s)\n", m.Name.c_str(),
-                     PositionText(input).c_str());
-        std::exit(2);
+        RecordFailure(m.Name + " is not solved yet (" + PositionText(input) + ")");
+        return Broken;
     }
     const int64_t index = EncodePosition(m, ordered);
     if (index < 0) return Broken;

@@ -5,15 +5,13 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 #include "egtb/generator/generator.h"
 
 namespace {
 
-[[noreturn]] void Fail(const TGenMaterial& m, const char* what, const TGenPos& pos) {
-    std::fprintf(stderr, "%s: %s at %s\n", m.Name.c_str(), what, PositionText(pos).c_str());
-    std::exit(2);
+void Fail(const TGenMaterial& m, const char* what, const TGenPos& pos) {
+    RecordFailure(m.Name + ": " + what + " at " + PositionText(pos));
 }
 
 // Whether a move keeps the material and every pawn in place: a quiet king or piece move.
@@ -127,6 +125,7 @@ struct TSliceSolver {
                     drawExit = true;
                 } else {
                     Fail(M, "unsolved move out of the slice", pos);
+                    return;
                 }
             }
             uint8_t& result = M.Result[side][size_t(index)];
@@ -156,7 +155,10 @@ struct TSliceSolver {
     // remembers how many moves (in generation order) are known to do so already.
     bool AllMovesLose(int64_t index, int side) {
         TGenPos pos;
-        if (!DecodePosition(M, index, pos)) Fail(M, "entry without a position", pos);
+        if (!DecodePosition(M, index, pos)) {
+            Fail(M, "entry without a position", pos);
+            return false;
+        }
         TGenMove moves[MaxGenMoves];
         const int n = GenerateMoves(pos, side, true, moves);
         uint8_t& aux = Aux[side][size_t(index)];
@@ -179,7 +181,10 @@ struct TSliceSolver {
         result = level % 2 ? Win : Loss;
         M.Plies[side][size_t(index)] = int16_t(level);
         TGenPos pos, predecessors[MaxGenMoves];
-        if (!DecodePosition(M, index, pos)) Fail(M, "settled entry without a position", pos);
+        if (!DecodePosition(M, index, pos)) {
+            Fail(M, "settled entry without a position", pos);
+            return;
+        }
         const int mover = side ^ 1;
         const int n = GenerateUnmoves(pos, mover, predecessors);
         for (int k = 0; k < n; k++) {
@@ -199,9 +204,13 @@ struct TSliceSolver {
     }
 
     void Solve(const std::vector<uint32_t>& indices) {
-        for (uint32_t index : indices) Initialise(index);
+        for (uint32_t index : indices) {
+            if (GenerationFailed()) return;
+            Initialise(index);
+        }
         // Settling schedules only higher levels, so each level is complete when it is reached.
         for (size_t level = 0; level < Levels.size(); level++) {
+            if (GenerationFailed()) return;
             for (size_t i = 0; i < Levels[level].size(); i++) {
                 const uint32_t entry = Levels[level][i];
                 Settle(entry / 2, int(entry % 2), int(level));
@@ -266,7 +275,10 @@ void SolveWinDrawLoss(TGenMaterial& m) {
         solver.Aux[side].assign(size_t(m.Size), 0);
         solver.Longest[side].assign(size_t(m.Size), 0);
     }
-    for (const std::vector<uint32_t>& slice : Slices(m)) solver.Solve(slice);
+    for (const std::vector<uint32_t>& slice : Slices(m)) {
+        solver.Solve(slice);
+        if (GenerationFailed()) return;
+    }
     m.Solving = false;
     m.Solved = true;
     Report(m, start);
@@ -295,6 +307,7 @@ void SolveDistanceToMate(TGenMaterial& m) {
     // even L (every move to a win, the longest in L - 1). Levels only read earlier levels.
     int quietLevels = 0;
     for (int level = 1; quietLevels < 2 || level <= 64; level++) {
+        if (GenerationFailed()) return;
         bool changed = false;
         const bool winLevel = level % 2 == 1;
         for (int64_t index = 0; index < m.Size; index++) {
@@ -303,7 +316,10 @@ void SolveDistanceToMate(TGenMaterial& m) {
             for (int side = 0; side < 2; side++) {
                 uint8_t& result = m.Result[side][size_t(index)];
                 if (result != Unknown) continue;
-                if (!decoded && !DecodePosition(m, index, pos)) Fail(m, "open entry", pos);
+                if (!decoded && !DecodePosition(m, index, pos)) {
+                    Fail(m, "open entry", pos);
+                    return;
+                }
                 decoded = true;
                 const int n = GenerateMoves(pos, side, false, moves);
                 bool settled = !winLevel;

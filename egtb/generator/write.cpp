@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -42,8 +41,8 @@ int SymPairSquares[463][2]; // SymKingPairIndex number -> (triangle square, seco
 int DistanceByte(uint8_t result, int plies) {
     if (result != Win && result != Loss) return result == Draw ? DrawDistance : NoDistance;
     if (plies >= DrawDistance) {
-        std::fprintf(stderr, "a distance of %d plies does not fit a byte\n", plies);
-        std::exit(2);
+        RecordFailure("a distance of " + std::to_string(plies) + " plies does not fit a byte");
+        return NoDistance;
     }
     return plies;
 }
@@ -299,9 +298,10 @@ bool WriteAllFiles(const std::string& directory, int threads) {
     std::atomic<bool> ok{true};
     std::mutex printing;
     auto work = [&]() {
-        for (int i = next++; i < int(outputs.size()); i = next++) {
+        for (int i = next++; i < int(outputs.size()) && !GenerationFailed(); i = next++) {
             const TOutput& out = outputs[size_t(i)];
             const std::vector<uint8_t> data = BuildFile(out);
+            if (GenerationFailed()) return; // the data may be wrong: no file of it
             const int64_t failures = CheckFile(out, data, 200000);
             bool written = true;
             for (const std::string& name : out.FileNames) {
