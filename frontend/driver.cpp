@@ -14,6 +14,7 @@
 #include "frontend/frontend.h"
 #include "frontend/options.h"
 #include "movegen/movegen.h"
+#include "search/level.h"
 #include "search/search.h"
 
 bool EngineToMove, ForceMode, QuitRequested;
@@ -89,8 +90,9 @@ void ThinkWithoutMove(bool silent) {
 
 // Pondering is for the time the interface waits for the opponent, and only in a game.
 bool PonderWanted() {
+    // A level does not ponder: a full search would fill the table its own search reads.
     return PonderEnabled && Protocol == TProtocol::Xboard && !ForceMode && !AnalyzeMode &&
-           !EditMode && !QuitRequested;
+           !EditMode && !QuitRequested && !LevelActive();
 }
 
 } // namespace
@@ -198,7 +200,9 @@ void ThinkAndMove() {
         PrepareSearch();
 
         // Steps 5 and 6. The search; no move means mate or stalemate, already announced.
+        BeginLevelThink();
         move = Think();
+        EndLevelThink();
         searched = true;
         EndThink();
         // Asked to quit, or the think's game has gone: nothing more to say.

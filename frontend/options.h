@@ -1,6 +1,6 @@
 // The options both dialects show an interface beside their own ones: whether the engine plays
-// from its book, which book file, a button that empties the hash tables, and the milliseconds
-// of the clock left for the interface's latency.
+// from its book, which book file, a button that empties the hash tables, the milliseconds of
+// the clock left for the interface's latency, and the playing level with its seed.
 #pragma once
 
 #include <string>

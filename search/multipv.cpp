@@ -9,17 +9,6 @@
 
 namespace {
 
-// A root move's result in the current iteration; below every real score when the move is
-// not among the best lines (or not yet searched).
-constexpr int32_t NotALine = -(Infinity + 2);
-
-struct TRootLine {
-    uint32_t Move = 0;
-    int32_t Score = NotALine;
-    int32_t End = 0; // the variation is Pv[1..End]
-    std::array<uint32_t, ListPlies + 1> Pv{};
-};
-
 std::array<TRootLine, MaxListMoves + 1> Lines;
 
 void ShowLine(const TRootLine& line) {
@@ -41,6 +30,8 @@ void ReportLines(int depth, int count) {
 }
 
 } // namespace
+
+const TRootLine& CompletedRootLine(int rank) { return Lines[size_t(rank)]; }
 
 int MultiPvRootSearch(int side, int depth) {
     const int other = side ^ 1;

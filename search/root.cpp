@@ -5,6 +5,7 @@
 #include "board/platform.h"
 #include "egtb/egtb.h"
 #include "movegen/movegen.h"
+#include "search/level.h"
 #include "search/search.h"
 
 int32_t IterationDepth;
@@ -281,6 +282,7 @@ uint32_t Think() {
             RootScore = s;
         }
         if (StopSearch) break;
+        NoteLevelIteration();
         if (s == MateAtRoot) RootFlags.MateFound = true;
         if (MateLimitReached(s)) {
             if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
@@ -308,6 +310,8 @@ uint32_t Think() {
         if (RootFlags.RootTableQuiet && d > EarlyStopAfterDepth) break;
     }
 
-    // Step 9. The best move of the last iteration that found one.
+    // Step 9. The best move of the last iteration that found one, or at a level perhaps
+    // another of the best few.
+    BestRootMove = ChooseLevelMove(BestRootMove);
     return BestRootMove;
 }

@@ -2,6 +2,7 @@
 // iterative deepening, progress reports and the benchmark.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "board/move.h"
@@ -139,6 +140,18 @@ int RootSearch(int side, int depth);
 // MultiPv found so far, the lines of the best MultiPv reported at the end of the iteration
 // and the root list sorted by score for the next one.
 int MultiPvRootSearch(int side, int depth);
+// A root move's result in the several-line search's iteration; its score is NotALine (below
+// every real score) when the move is not among the best lines (or not yet searched).
+constexpr int32_t NotALine = -(Infinity + 2);
+struct TRootLine {
+    uint32_t Move = 0;
+    int32_t Score = NotALine;
+    int32_t End = 0; // the variation is Pv[1..End]
+    std::array<uint32_t, ListPlies + 1> Pv{};
+};
+// Line `rank` (1 = best) of the iteration the several-line search last completed; valid only
+// until its next iteration starts.
+const TRootLine& CompletedRootLine(int rank);
 // Score of a root move (made at ply 1) from the three-piece tables, or false when they do
 // not answer.
 bool ProbeRootTables(int side, uint32_t m, int& score);
