@@ -83,12 +83,12 @@ bool SetSharedOption(std::string_view name, std::string_view value) {
         int64_t milliseconds;
         if (ParseWholeNumber(value, milliseconds))
             MoveOverhead = int32_t(Clamp(milliseconds, 0, MaxMoveOverhead));
-    } else if (name == LimitStrengthOption) {
+    } else if (SameWordAnyCase(name, LimitStrengthOption)) {
         ParseSwitch(value, LimitStrength);
-    } else if (name == EloOption) {
+    } else if (SameWordAnyCase(name, EloOption)) {
         int64_t elo;
         if (ParseWholeNumber(value, elo)) LevelElo = int32_t(Clamp(elo, MinLevelElo, MaxLevelElo));
-    } else if (name == SeedOption) {
+    } else if (SameWordAnyCase(name, SeedOption)) {
         int64_t seed;
         if (ParseWholeNumber(value, seed)) LevelSeed = uint32_t(Clamp(seed, 0, MaxLevelSeed));
     } else {
