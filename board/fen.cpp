@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
@@ -18,6 +19,9 @@ struct TParsedFen {
     int Board[64]; // signed piece codes
     int Side;
     int Castling;
+    int CastlingRooks[CastlingRightCount]; // NoSquare for a right the text does not give
+    int Kings[2];
+    std::string_view CastlingField;
     int EpSquare;
     int Halfmoves;
     const char* Error; // null when the text describes a usable position
@@ -78,14 +82,14 @@ TParsedFen ParseFen(std::string_view text) {
     }
     fen.Side = side == "w" ? White : Black;
 
+    // KQkq, or the rooks' files (Shredder-FEN, or X-FEN's inner rooks); read with the board.
     const std::string_view castling = NextField(text);
-    for (char c : castling == "-" ? std::string_view{} : castling) {
-        switch (c) {
-        case 'K': fen.Castling |= WhiteKingSideRight; break;
-        case 'Q': fen.Castling |= WhiteQueenSideRight; break;
-        case 'k': fen.Castling |= BlackKingSideRight; break;
-        case 'q': fen.Castling |= BlackQueenSideRight; break;
-        default: fen.Error = "the castling field is not - or letters of KQkq"; return fen;
+    fen.CastlingField = castling == "-" ? std::string_view{} : castling;
+    for (char c : fen.CastlingField) {
+        const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        if (upper != 'K' && upper != 'Q' && (upper < 'A' || upper > 'H')) {
+            fen.Error = "the castling field is not - or letters of KQkq or of files";
+            return fen;
         }
     }
 
@@ -125,6 +129,40 @@ bool MaterialPossible(const int* board, int sign) {
     return count[Pawn] + promoted <= 8;
 }
 
+// The castling rights of the field against the board: K and Q name the outermost rook on
+// that side of the king, a file letter the rook on that file. A right is dropped when its king
+// or rook does not stand on the back rank (the generators would produce impossible moves).
+void ReadCastling(TParsedFen& fen) {
+    fen.Castling = 0;
+    for (int& rook : fen.CastlingRooks) rook = NoSquare;
+    for (int square = 0; square < 64; square++) {
+        if (fen.Board[square] == King) fen.Kings[White] = square;
+        if (fen.Board[square] == -King) fen.Kings[Black] = square;
+    }
+    for (char c : fen.CastlingField) {
+        const int colour = c >= 'a' && c <= 'z' ? Black : White;
+        const char letter = colour == Black ? char(c - 'a' + 'A') : c;
+        const int sign = colour == White ? 1 : -1, base = colour == White ? 0 : 56;
+        const int king = fen.Kings[colour];
+        if (king < base || king >= base + 8) continue;
+        int rook = NoSquare;
+        if (letter == 'K' || letter == 'Q') {
+            const int step = letter == 'K' ? -1 : 1;
+            for (int file = letter == 'K' ? 7 : 0; base + file != king; file += step)
+                if (fen.Board[base + file] == sign * Rook) {
+                    rook = base + file;
+                    break;
+                }
+        } else if (fen.Board[base + letter - 'A'] == sign * Rook) {
+            rook = base + letter - 'A';
+        }
+        if (rook == NoSquare) continue;
+        const int index = 2 * colour + (rook < king);
+        fen.Castling |= 1 << index;
+        fen.CastlingRooks[index] = rook;
+    }
+}
+
 // Refuses placements the engine cannot hold, and drops castling and en-passant claims that
 // the board contradicts (they would make the generators produce impossible moves).
 void ValidateFen(TParsedFen& fen) {
@@ -149,11 +187,7 @@ void ValidateFen(TParsedFen& fen) {
     }
 
     const int* b = fen.Board;
-    if (b[E1] != King || b[H1] != Rook) fen.Castling &= ~WhiteKingSideRight;
-    if (b[E1] != King || b[A1] != Rook) fen.Castling &= ~WhiteQueenSideRight;
-    if (b[E8] != -King || b[H8] != -Rook) fen.Castling &= ~BlackKingSideRight;
-    if (b[E8] != -King || b[A8] != -Rook) fen.Castling &= ~BlackQueenSideRight;
-
+    ReadCastling(fen);
     int ep = fen.EpSquare;
     bool epPossible = false;
     if (ep >= 0 && ep < 64) {
@@ -199,6 +233,7 @@ bool SetPosition(std::string_view text) {
     SideToMove = fen.Side;
     Tree[1].EpSquare = fen.EpSquare;
     Tree[1].Castling = fen.Castling;
+    SetCastlingSquares(fen.Kings, fen.CastlingRooks);
     // The en-passant square enters the key, as it does after a double push and on take-back,
     // so that the first move made from here keeps the key equal to the one from scratch.
     RecomputeGamePositionState(SideToMove);

@@ -28,7 +28,8 @@ constexpr uint32_t MakeMoveWord(int from, int to, int piece) {
     return uint32_t(from) | uint32_t(to) << 8 | uint32_t(piece) << 16;
 }
 
-// Coordinate notation: e2e4, e1g1 for castling, b7a8q for a promotion.
+// Coordinate notation: e2e4, e1g1 for castling (e1h1 or O-O in Chess960), b7a8q for a
+// promotion.
 std::string MoveToText(uint32_t move);
 
 // Per-ply blocks: entry 0 holds the count, entries 1.. the moves. The blocks are larger than

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/score.h"
 #include "board/tables.h"
 
@@ -177,6 +178,14 @@ bool PositionIsConsistent(int ply, int side) {
         a8h1 |= SetMaskA8H1[square];
     }
     const TTree& node = Tree[ply];
+    // Every right standing has its king and rook on their start squares.
+    for (int index = 0; index < CastlingRightCount; index++) {
+        const Bitboard king = index < 2 ? WhiteKing : BlackKing;
+        const Bitboard rooks = index < 2 ? WhiteRooks : BlackRooks;
+        if ((node.Castling & (1 << index)) &&
+            !(king & Bit(Castlings[index].King) && rooks & Bit(Castlings[index].Rook)))
+            return false;
+    }
     return WhitePieces ==
                (WhitePawns | WhiteKnights | WhiteBishops | WhiteRooks | WhiteQueens | WhiteKing) &&
            BlackPieces ==

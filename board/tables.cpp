@@ -9,7 +9,6 @@ Bitboard SetMaskR90[64], ClearMaskR90[64];
 Bitboard SetMaskA1H8[64], ClearMaskA1H8[64];
 Bitboard SetMaskA8H1[64], ClearMaskA8H1[64];
 TOccupancyBits OccupancyBits[64];
-Bitboard WhiteKingSidePath, WhiteQueenSidePath, BlackKingSidePath, BlackQueenSidePath;
 
 int32_t FileOf[64], RankOf[64], FileNumber[64], RankNumber[64];
 int32_t A1H8Shift[64], A8H1Shift[64];
@@ -214,10 +213,6 @@ void InitBasicMasks() {
         ClearMaskA8H1[s] = ~SetMaskA8H1[s];
         OccupancyBits[s] = {SetMask[s], SetMaskR90[s], SetMaskA8H1[s], SetMaskA1H8[s]};
     }
-    WhiteKingSidePath = Bit(F1) | Bit(G1);
-    WhiteQueenSidePath = Bit(B1) | Bit(C1) | Bit(D1);
-    BlackKingSidePath = Bit(F8) | Bit(G8);
-    BlackQueenSidePath = Bit(B8) | Bit(C8) | Bit(D8);
 }
 
 void InitAttackTables() {

@@ -16,7 +16,6 @@ struct TOccupancyBits {
     Bitboard Normal, R90, A8H1, A1H8;
 };
 extern TOccupancyBits OccupancyBits[64];
-extern Bitboard WhiteKingSidePath, WhiteQueenSidePath, BlackKingSidePath, BlackQueenSidePath;
 
 // Attack and geometry tables (InitAttackTables).
 extern int32_t FileOf[64], RankOf[64], FileNumber[64], RankNumber[64];

@@ -89,6 +89,7 @@ void LeaveEditMode() {
     TTree& node = Tree[1];
     node.EpSquare = 0;
     node.Castling = 0;
+    SetStandardCastling();
     if (WhiteKing & SetMask[E1]) {
         if (WhiteRooks & SetMask[H1]) node.Castling |= WhiteKingSideRight;
         if (WhiteRooks & SetMask[A1]) node.Castling |= WhiteQueenSideRight;

@@ -22,6 +22,20 @@ bool SideInCheck(int side) {
                          : AttackedByWhite(Tree[1].BlackKingSquare);
 }
 
+// The legal move among the generated ones, or 0.
+uint32_t IfLegal(uint32_t move) {
+    const bool legal = MakeMove(SideToMove, move, 1);
+    UnmakeMove(SideToMove, move, 1);
+    return legal ? move : 0;
+}
+
+// Castling in xboard's notation: 0 when the text is none, the index parity + 1 otherwise.
+int CastlingSideFromText(std::string_view word) {
+    if (word == "O-O" || word == "0-0") return 1;
+    if (word == "O-O-O" || word == "0-0-0") return 2;
+    return 0;
+}
+
 } // namespace
 
 std::span<const int32_t> PlayedMoves() {
@@ -44,6 +58,15 @@ bool LooksLikeMoveText(std::string_view word) {
 }
 
 uint32_t LegalMoveFromText(std::string_view word) {
+    if (const int castles = CastlingSideFromText(word)) {
+        GenerateAll(SideToMove, 1);
+        for (uint32_t i = 1; i <= MoveList[1][0]; i++) {
+            const uint32_t move = MoveList[1][i];
+            if ((move & CastleFlag) && CastlingIndex(MoveTo(move)) % 2 == castles - 1)
+                return IfLegal(move);
+        }
+        return 0;
+    }
     if (word.size() != 4 && word.size() != 5) return 0;
     int from = SquareFromText(word.substr(0, 2)), to = SquareFromText(word.substr(2, 2));
     if (from == NoSquare || to == NoSquare) return 0;
@@ -55,15 +78,22 @@ uint32_t LegalMoveFromText(std::string_view word) {
     const uint32_t* list = MoveList[1];
     for (uint32_t i = 1; i <= list[0]; i++) {
         uint32_t move = list[i];
+        if (move & CastleFlag) {
+            // The king taking its own rook, or going two files or more: only castling does.
+            const int rook = Castlings[CastlingIndex(MoveTo(move))].Rook;
+            const int files = (from & 7) - (to & 7);
+            if (word.size() == 5 || MoveFrom(move) != from ||
+                (to != rook && (to != MoveTo(move) || (files < 2 && files > -2))))
+                continue;
+            return IfLegal(move);
+        }
         if (MoveFrom(move) != from || MoveTo(move) != to) continue;
         if (move & PromotionFlag) {
             if (MovePromotion(move) != promotion) continue;
         } else if (word.size() == 5) {
             continue; // a promotion letter on a move that promotes nothing
         }
-        bool legal = MakeMove(SideToMove, move, 1);
-        UnmakeMove(SideToMove, move, 1);
-        return legal ? move : 0;
+        return IfLegal(move);
     }
     return 0;
 }

@@ -107,20 +107,16 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets, int start = 0) {
     }
 
     if (WithPlainMoves(Mode)) {
-        if (Side == White) {
-            if ((node.Castling & WhiteKingSideRight) && !(Occupied & WhiteKingSidePath) &&
-                !AttackedByBlack(E1) && (WhiteRooks & Bit(H1)) && !AttackedByBlack(F1))
-                out.Add(WhiteKingSideCastle);
-            if ((node.Castling & WhiteQueenSideRight) && !(Occupied & WhiteQueenSidePath) &&
-                !AttackedByBlack(E1) && (WhiteRooks & Bit(A1)) && !AttackedByBlack(D1))
-                out.Add(WhiteQueenSideCastle);
-        } else {
-            if ((node.Castling & BlackKingSideRight) && !(Occupied & BlackKingSidePath) &&
-                !AttackedByWhite(E8) && (BlackRooks & Bit(H8)) && !AttackedByWhite(F8))
-                out.Add(BlackKingSideCastle);
-            if ((node.Castling & BlackQueenSideRight) && !(Occupied & BlackQueenSidePath) &&
-                !AttackedByWhite(E8) && (BlackRooks & Bit(A8)) && !AttackedByWhite(D8))
-                out.Add(BlackQueenSideCastle);
+        for (int index = 2 * Side; index < 2 * Side + 2; index++) {
+            const TCastling& c = Castlings[index];
+            if (!(node.Castling & (1 << index)) || (Occupied & c.Empty) ||
+                !(S::Rooks() & Bit(c.Rook)))
+                continue;
+            bool safe = true;
+            for (Bitboard walk = c.Walk; walk && safe; walk &= walk - 1)
+                safe = !IsAttacked(1 - Side, FirstBit(walk));
+            // The target is tested when the move is made, with the rook on its new square.
+            if (safe) out.Add(CastleFlag | MakeMoveWord(c.King, c.KingTo, King));
         }
     }
     out.Finish();

@@ -10,27 +10,15 @@
 uint32_t NodeCount;
 int32_t ClockCountdown;
 
-// clang-format off
-// A move from or to one of these squares withdraws the rights that square stands for.
-const int32_t CastleMask[64] = {
-    253, 255, 255, 255, 252, 255, 255, 254,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    255, 255, 255, 255, 255, 255, 255, 255,
-    247, 255, 255, 255, 243, 255, 255, 251,
-};
-// clang-format on
-
 namespace {
 
+// Both squares toggled, so that a Chess960 king or rook that castles without moving (from
+// and to the same square) stays where it is.
 inline void ToggleOccupancy(const TOccupancyBits& a, const TOccupancyBits& b) {
-    Occupied ^= a.Normal | b.Normal;
-    OccupiedR90 ^= a.R90 | b.R90;
-    OccupiedA8H1 ^= a.A8H1 | b.A8H1;
-    OccupiedA1H8 ^= a.A1H8 | b.A1H8;
+    Occupied ^= a.Normal ^ b.Normal;
+    OccupiedR90 ^= a.R90 ^ b.R90;
+    OccupiedA8H1 ^= a.A8H1 ^ b.A8H1;
+    OccupiedA1H8 ^= a.A1H8 ^ b.A1H8;
 }
 
 inline void ToggleSquare(int square) {
@@ -64,27 +52,14 @@ template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
     }
 }
 
-// The rook's part of castling: corner and landing squares for the king's destination.
-struct TCastleRook {
-    int From, To;
-};
-constexpr TCastleRook CastleRook(int kingTo) {
-    switch (kingTo) {
-    case G1: return {H1, F1};
-    case C1: return {A1, D1};
-    case G8: return {H8, F8};
-    default: return {A8, D8};
-    }
-}
-
-template <int Side> inline void ToggleCastleRook(int kingTo) {
+// The rook's part of castling, found by the king's destination.
+template <int Side> inline void ToggleCastleRook(const TCastling& c) {
     using S = TSideBoards<Side>;
-    TCastleRook rook = CastleRook(kingTo);
-    Bitboard mask = Bit(rook.From) | Bit(rook.To);
+    const Bitboard mask = Bit(c.Rook) ^ Bit(c.RookTo);
     S::Rooks() ^= mask;
     S::RooksQueens() ^= mask;
     S::Own() ^= mask;
-    ToggleOccupancy(OccupancyBits[rook.From], OccupancyBits[rook.To]);
+    ToggleOccupancy(OccupancyBits[c.Rook], OccupancyBits[c.RookTo]);
 }
 
 template <int Side> bool MakeMoveT(uint32_t move, int ply) {
@@ -107,12 +82,12 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
     child.EpSquare = 0;
     child.WhiteKingSquare = parent.WhiteKingSquare;
     child.BlackKingSquare = parent.BlackKingSquare;
-    // Rights also go when a move lands on a corner: the rook that stood there was captured.
+    // Rights also go when a move lands on a rook's start: the rook that stood there was captured.
     child.Castling = parent.Castling & CastleMask[from] & CastleMask[to];
     int material = parent.Material;
     int units[2] = {parent.WhitePieceUnits, parent.BlackPieceUnits};
 
-    const Bitboard fromTo = Bit(from) | Bit(to);
+    const Bitboard fromTo = Bit(from) ^ Bit(to);
     S::Own() ^= fromTo;
     ToggleOccupancy(OccupancyBits[from], OccupancyBits[to]);
 
@@ -153,10 +128,10 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
         if (piece == King) {
             (Side == White ? child.WhiteKingSquare : child.BlackKingSquare) = to;
             if (move & CastleFlag) {
-                ToggleCastleRook<Side>(to);
-                TCastleRook rook = CastleRook(to);
-                key ^= PieceKeys[KeyRow(Rook, Side)][rook.From] ^
-                       PieceKeys[KeyRow(Rook, Side)][rook.To];
+                const TCastling& c = Castlings[CastlingIndex(to)];
+                ToggleCastleRook<Side>(c);
+                key ^=
+                    PieceKeys[KeyRow(Rook, Side)][c.Rook] ^ PieceKeys[KeyRow(Rook, Side)][c.RookTo];
             }
         }
     }
@@ -191,7 +166,7 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
     constexpr int Forward = Side == White ? 8 : -8;
 
     const int from = MoveFrom(move), to = MoveTo(move), piece = MovePiece(move);
-    const Bitboard fromTo = Bit(from) | Bit(to);
+    const Bitboard fromTo = Bit(from) ^ Bit(to);
     S::Own() ^= fromTo;
     ToggleOccupancy(OccupancyBits[from], OccupancyBits[to]);
 
@@ -211,7 +186,7 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
         }
     } else {
         TogglePiece<Side>(piece, fromTo);
-        if (move & CastleFlag) ToggleCastleRook<Side>(to);
+        if (move & CastleFlag) ToggleCastleRook<Side>(Castlings[CastlingIndex(to)]);
     }
 
     if (move & CaptureFlag) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/attacks.h"
+#include "board/castling.h"
 #include "board/move.h"
 #include "board/position.h"
 #include "board/score.h"
@@ -40,9 +41,6 @@ void GenerateEvasions(int side, int ply);
 // `s` stands on a line between the king of `kingSide` on `kingSquare` and an enemy slider
 // moving along that line, with nothing else in between.
 bool IsPinned(int kingSide, int kingSquare, int s);
-
-// Castling rights kept by a move touching each square.
-extern const int32_t CastleMask[64];
 
 // Counted by every make and null move; the search reads and reloads them.
 extern uint32_t NodeCount;

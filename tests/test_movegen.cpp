@@ -118,9 +118,9 @@ TEST(Generate, CornerCaptureWithdrawsTheRight) {
     Set("4k3/8/8/8/8/8/6b1/4K2R b K -");
     CommitGameMove(MakeMoveWord(G2, H1, Bishop) | CaptureFlag | uint32_t(Rook) << 20);
     EXPECT_EQ(Tree[1].Castling & WhiteKingSideRight, 0);
-    Set("4k3/8/8/8/8/8/8/4K1R1 w K -"); // right claimed without a rook on h1: dropped
+    Set("4k3/8/8/8/8/8/7R/4K3 w K -"); // right claimed without a rook on the back rank: dropped
     EXPECT_EQ(Tree[1].Castling, 0);
-    CommitGameMove(MakeMoveWord(G1, H1, Rook));
+    CommitGameMove(MakeMoveWord(H2, H1, Rook));
     CommitGameMove(MakeMoveWord(E8, D8, King));
     EXPECT_FALSE(Contains((GenerateAll(White, 1), MoveTexts(MoveList[1])), "e1g1"));
 }

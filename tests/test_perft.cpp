@@ -16,19 +16,24 @@ struct TPerftCase {
     std::vector<std::pair<int, uint64_t>> Counts; // depth, leaves
 };
 
+// The standard suite and the Chess960 one, whose castling fields are Shredder-FEN.
 std::vector<TPerftCase> ReadPerftSuite() {
-    std::ifstream file(std::string(VEXIL_TEST_DATA) + "/data/perft.epd");
     std::vector<TPerftCase> cases;
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t field = line.find(" ;");
-        if (field == std::string::npos) continue;
-        TPerftCase c{line.substr(0, field), {}};
-        std::istringstream counts(line.substr(field));
-        std::string depth;
-        uint64_t leaves;
-        while (counts >> depth >> leaves) c.Counts.push_back({std::stoi(depth.substr(2)), leaves});
-        cases.push_back(c);
+    for (const char* name : {"perft.epd", "perft960.epd"}) {
+        std::ifstream file(std::string(VEXIL_TEST_DATA) + "/data/" + name);
+        EXPECT_TRUE(file) << name;
+        std::string line;
+        while (std::getline(file, line)) {
+            size_t field = line.find(" ;");
+            if (field == std::string::npos) continue;
+            TPerftCase c{line.substr(0, field), {}};
+            std::istringstream counts(line.substr(field));
+            std::string depth;
+            uint64_t leaves;
+            while (counts >> depth >> leaves)
+                c.Counts.push_back({std::stoi(depth.substr(2)), leaves});
+            cases.push_back(c);
+        }
     }
     return cases;
 }

@@ -82,8 +82,8 @@ TEST(Position, ImpossibleCastlingAndEnPassantAreDropped) {
         const char* Fen;
         int Castling, EpSquare;
     } cases[] = {
-        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq -", 12, 0}, // white king off e1
-        {"1r2k2r/8/8/8/8/8/8/R3K3 w KQkq -", 6, 0},  // rooks missing on h1 and a8
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq -", 12, 0}, // white king off the back rank
+        {"4k2r/8/8/8/8/8/8/R3K3 w KQkq -", 6, 0},    // no rook beside the king on h1 or a8
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", 0, D6},
         {"4k3/8/8/4P3/8/8/8/4K3 w - d6", 0, 0},    // no black pawn that just moved
         {"4k3/8/3p4/3pP3/8/8/8/4K3 w - d6", 0, 0}, // target square occupied
