@@ -53,6 +53,7 @@ bool SetGamePosition(std::string_view text) {
 }
 
 bool LooksLikeMoveText(std::string_view word) {
+    if (CastlingSideFromText(word)) return true;
     return word.size() >= 2 && word.size() <= 5 && word[0] >= 'a' && word[0] <= 'h' &&
            word[1] >= '1' && word[1] <= '8';
 }

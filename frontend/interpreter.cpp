@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "board/castling.h"
 #include "board/platform.h"
 #include "board/position.h"
 #include "eval/eval.h"
@@ -114,8 +115,9 @@ void SetOption(const TLine& line) { UciSetOption(line); }
 void Position(const TLine& line) { UciPosition(line); }
 
 // What "protover" announces, one feature a line; "done=1" comes last.
-const char* const Features[] = {"setboard=1", "ping=1",   "analyze=1", "sigint=0",
-                                "sigterm=0",  "colors=0", "memory=1"};
+const char* const Features[] = {
+    "setboard=1", "ping=1",   "analyze=1", "sigint=0",
+    "sigterm=0",  "colors=0", "memory=1",  "variants=\"normal,fischerandom\""};
 
 void Protover(const TLine&) {
     SendLine(std::string("feature ") + Features[0]);
@@ -160,7 +162,22 @@ void Memory(const TLine& line) {
 void UciNewGame(const TLine&) { NewGame(); }
 
 void Ping(const TLine& line) { SendLine("pong " + std::string(line.Rest)); }
-void New(const TLine&) { NewGame(); }
+// A new game is standard chess until "variant" says otherwise.
+void New(const TLine&) {
+    Chess960 = CastlingWrittenAsOO = false;
+    NewGame();
+}
+
+// Fischer random castles in O-O and O-O-O; its start position comes by setboard.
+void Variant(const TLine& line) {
+    TWords words{line.Rest};
+    const std::string_view name = NextWord(words);
+    if (name != "normal" && name != "fischerandom") {
+        SendLine("Error (unsupported variant): " + std::string(name));
+        return;
+    }
+    Chess960 = CastlingWrittenAsOO = name == "fischerandom";
+}
 
 void Edit(const TLine&) {
     EnterEditMode();
@@ -270,6 +287,7 @@ const TEntry Entries[] = {
     {"option", Xboard, OptionEntry},
     {"ping", Xboard, Ping},
     {"new", Xboard, New},
+    {"variant", Xboard, Variant},
     {"analyze", Xboard, Analyze},
     {"exit", Xboard, Exit},
     {"easy", Xboard, Easy},

@@ -2,6 +2,7 @@
 // its list of moves, and the search limits of "go".
 #include <string>
 
+#include "board/castling.h"
 #include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -38,6 +39,12 @@ void SetMultiPv(std::string_view value) {
     if (ParseWholeNumber(value, n)) Limits.MultiPv = int32_t(Clamp(n, 1, MaxMultiPv));
 }
 
+// Castling then goes out as the king taking its own rook, and comes in that way too.
+void SetChess960(std::string_view value) {
+    if (SameWordAnyCase(value, "true") || SameWordAnyCase(value, "false"))
+        Chess960 = SameWordAnyCase(value, "true");
+}
+
 struct TOption {
     std::string_view Name;
     std::string_view Announce; // the "option" line without "option name NAME "
@@ -51,6 +58,7 @@ const TOption Options[] = {
     {"vexilegtbpath", "type string default \\", "\\", SetTableDirectory},
     {"Ponder", "type check default false", "false", SetPonder},
     {"MultiPV", "type spin default 1 min 1 max 16", "1", SetMultiPv},
+    {"UCI_Chess960", "type check default false", "false", SetChess960},
 };
 
 // The rest of the line after the command word and its blanks, uncut.

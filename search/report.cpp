@@ -65,6 +65,5 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
 }
 
 void ReportCurrentMove(uint32_t move, int number) {
-    SendLine(std::string("info currmove ") + charArray[MoveFrom(move)] + charArray[MoveTo(move)] +
-             " currmovenumber " + std::to_string(number));
+    SendLine("info currmove " + MoveToText(move) + " currmovenumber " + std::to_string(number));
 }

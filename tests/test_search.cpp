@@ -491,7 +491,7 @@ TEST_F(ReportTest, XboardFormAndPosting) {
 TEST_F(ReportTest, CurrentMoveLine) {
     testing::internal::CaptureStdout();
     ReportCurrentMove(MakeMoveWord(E7, E8, Pawn) | PromotionFlag | uint32_t(Queen) << 24, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info currmove e7e8 currmovenumber 3\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info currmove e7e8q currmovenumber 3\n");
 }
 
 } // namespace
