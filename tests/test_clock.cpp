@@ -91,6 +91,9 @@ const TClockCase ClockCases[] = {
 };
 // clang-format on
 
+// A case reads as its name in test listings and failures.
+void PrintTo(const TClockCase& c, std::ostream* os) { *os << c.Name; }
+
 class ClockTest : public ::testing::TestWithParam<TClockCase> {
   protected:
     void SetUp() override {
