@@ -45,6 +45,30 @@ bool StorableInBook(uint32_t move) {
     return !(move & PromotionFlag) || MovePromotion(move) == Queen;
 }
 
+void ResetLineBuilder(TLineBuilder& builder) {
+    ResetWalker(builder.Walker);
+    builder.Written.clear();
+}
+
+TMoveText AddMoveText(TLineBuilder& builder, TBookLine& line, std::string_view text) {
+    TLineWalker& walker = builder.Walker;
+    const int depth = int(line.Moves.size());
+    if (walker.Depth > depth && depth < int(builder.Written.size()) &&
+        builder.Written[size_t(depth)] == text) {
+        line.Moves.push_back(walker.Moves[depth + 1]);
+        return TMoveText::Added;
+    }
+    PopTo(walker, depth);
+    builder.Written.resize(size_t(depth));
+    const uint32_t move = ParseMoveText(walker, text);
+    if (!move) return TMoveText::Illegal;
+    if (!StorableInBook(move)) return TMoveText::Unstorable;
+    PushMove(walker, move);
+    builder.Written.emplace_back(text);
+    line.Moves.push_back(move);
+    return TMoveText::Added;
+}
+
 void MergeLines(std::vector<TBookLine>& lines) {
     std::unordered_map<std::string, size_t> seen;
     std::vector<TBookLine> merged;
@@ -149,9 +173,8 @@ std::vector<TBookLine> DecodeBook(const std::vector<uint8_t>& bytes, int& badLin
 
 std::vector<TBookLine> ReadTextLines(std::string_view text, std::vector<std::string>& errors) {
     std::vector<TBookLine> lines;
-    TLineWalker walker;
-    ResetWalker(walker);
-    std::vector<std::string> previous; // the walker's moves as they were written
+    TLineBuilder builder;
+    ResetLineBuilder(builder);
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -190,26 +213,15 @@ std::vector<TBookLine> ReadTextLines(std::string_view text, std::vector<std::str
                 while (!word.empty() && word[0] == '.') word.remove_prefix(1);
             }
             if (word.empty() || IsResult(word)) continue;
-            const int depth = int(line.Moves.size());
-            if (depth >= MaxLinePlies) break;
-            if (walker.Depth > depth && depth < int(previous.size()) && previous[depth] == word) {
-                line.Moves.push_back(walker.Moves[depth + 1]);
-                continue;
-            }
-            PopTo(walker, depth);
-            previous.resize(depth);
-            const uint32_t move = ParseMoveText(walker, word);
-            if (!move) {
+            if (int(line.Moves.size()) >= MaxLinePlies) break;
+            const TMoveText added = AddMoveText(builder, line, word);
+            if (added == TMoveText::Illegal) {
                 errors.push_back("line " + std::to_string(lineNumber) + ": '" + std::string(word) +
                                  "' is no legal move");
                 ok = false;
                 break;
             }
-            // An under-promotion cannot be stored: the book reads every promotion as a queen.
-            if (!StorableInBook(move)) break;
-            PushMove(walker, move);
-            previous.emplace_back(word);
-            line.Moves.push_back(move);
+            if (added == TMoveText::Unstorable) break;
         }
         if (ok && !line.Moves.empty()) lines.push_back(std::move(line));
     }

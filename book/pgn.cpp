@@ -173,9 +173,8 @@ std::vector<TBookLine> LinesFromPgn(std::string_view text, const TPgnOptions& op
     std::vector<TBookLine> lines;
     TPgnReader reader{text, 0, 0};
     TPgnGame game;
-    TLineWalker walker;
-    ResetWalker(walker);
-    std::vector<std::string> previous; // the walker's moves as the games wrote them
+    TLineBuilder builder;
+    ResetLineBuilder(builder);
     auto bad = [&](const std::string& why) {
         stats.Bad++;
         if (report) report("game " + std::to_string(game.Number) + ": " + why);
@@ -210,24 +209,14 @@ std::vector<TBookLine> LinesFromPgn(std::string_view text, const TPgnOptions& op
         TBookLine line;
         bool ok = true;
         for (size_t k = 0; k < game.Moves.size() && int(k) < plies; k++) {
-            const std::string& word = game.Moves[k];
-            const int depth = int(k);
-            if (walker.Depth > depth && previous[depth] == word) {
-                line.Moves.push_back(walker.Moves[depth + 1]);
-                continue;
-            }
-            PopTo(walker, depth);
-            previous.resize(depth);
-            const uint32_t move = ParseMoveText(walker, word);
-            if (!move) {
-                bad("'" + word + "' at ply " + std::to_string(k + 1) + " is no legal move");
+            const TMoveText added = AddMoveText(builder, line, game.Moves[k]);
+            if (added == TMoveText::Illegal) {
+                bad("'" + game.Moves[k] + "' at ply " + std::to_string(k + 1) +
+                    " is no legal move");
                 ok = false;
                 break;
             }
-            if (!StorableInBook(move)) break;
-            PushMove(walker, move);
-            previous.push_back(word);
-            line.Moves.push_back(move);
+            if (added == TMoveText::Unstorable) break;
         }
         if (!ok) continue;
         if (line.Moves.empty()) {

@@ -53,6 +53,20 @@ struct TBookLine {
     int32_t Count = 1;
 };
 
+// Builds lines move by move from their texts, for the text and the PGN readers. The walker stays
+// on the last line built, so that a line sharing its first moves with the one before takes them
+// without parsing them again; Written holds the walker's moves as they were written.
+struct TLineBuilder {
+    TLineWalker Walker;
+    std::vector<std::string> Written;
+};
+void ResetLineBuilder(TLineBuilder& builder);
+// What became of one move text: appended to the line, no legal move, or an under-promotion
+// (the book reads every promotion as a queen's, so the line ends before it).
+enum class TMoveText { Added, Illegal, Unstorable };
+// Appends the move `text` names to `line`, the line the builder's walker is on.
+TMoveText AddMoveText(TLineBuilder& builder, TBookLine& line, std::string_view text);
+
 // Joins identical lines into one with the summed count, keeping first-occurrence order.
 void MergeLines(std::vector<TBookLine>& lines);
 // Ends every line after its first move that no other line shares: the engine leaves the book

@@ -22,19 +22,13 @@
 
 namespace {
 
-constexpr const char* DefaultFileLines[] = {
-    "HashSize=1048576",
-    ";1 unit=32 bytes. Default=32M",
-    "PSize=262144",
-    ";1 unit=16 bytes. Default=4M",
-    "Resign=750",
-    "EGTB_path=\\",
-    "; Default  (\\) - in engine folder",
-};
-constexpr int64_t DefaultHashSize = 1048576; // units of 32 bytes, both tables together
+constexpr int64_t DefaultHashSize = 1048576; // units of HashSizeUnit, both tables together
 constexpr int64_t HashSizeUnit = sizeof(Thash);
-constexpr int64_t DefaultPawnSize = 262144;
+constexpr int64_t DefaultPawnSize = DefaultPawnHashEntries;
+constexpr int64_t PawnSizeUnit = sizeof(TPawn);
 constexpr int32_t DefaultResign = 750;
+// The table directory that stands for the engine's own.
+constexpr const char* DefaultTablePath = "\\";
 // One bucket per table is the smallest table the masks can index; the largest sizes keep
 // the tables within what a clear at every new game can sweep in reasonable time.
 constexpr int64_t SmallestHashSize = 8;
@@ -44,8 +38,18 @@ constexpr int64_t LargestPawnSize = int64_t(1) << 24; // 256 MiB
 // Written whole or not at all: an engine starting beside this one reads the same values.
 // Where it cannot be written the defaults hold all the same, so nothing is said.
 void WriteDefaultFile() {
-    std::string text, reason;
-    for (const char* line : DefaultFileLines) text += std::string(line) + '\n';
+    auto size = [](const char* key, int64_t units, int64_t unit) {
+        return std::string(key) + "=" + std::to_string(units) +
+               "\n;1 unit=" + std::to_string(unit) +
+               " bytes. Default=" + std::to_string(units * unit / Megabyte) + "M\n";
+    };
+    const std::string path = DefaultTablePath;
+    std::string text = size("HashSize", DefaultHashSize, HashSizeUnit);
+    text += size("PSize", DefaultPawnSize, PawnSizeUnit);
+    text += "Resign=" + std::to_string(DefaultResign) + "\n";
+    text += "EGTB_path=" + path + "\n";
+    text += "; Default  (" + path + ") - in engine folder\n";
+    std::string reason;
     SaveWholeFile(ConfigFileName, text, reason);
 }
 
@@ -74,7 +78,7 @@ bool MemoryAvailable(size_t bytes, size_t count) {
 struct TSettings {
     int64_t HashSize = DefaultHashSize, PawnSize = DefaultPawnSize;
     std::optional<int32_t> Resign; // a 0 leaves an earlier value, or switches resigning off
-    std::string TablePath = "\\";
+    std::string TablePath = DefaultTablePath;
 };
 
 void ReadLine(std::string_view line, TSettings& settings) {
@@ -102,7 +106,8 @@ void ReadLine(std::string_view line, TSettings& settings) {
 
 void SetTableDirectory(std::string_view text) {
     // An empty text would otherwise become "/", the root of the file system.
-    SetEgtbPath(text.empty() || text == "\\" ? DefaultTableDirectory() : std::string(text));
+    SetEgtbPath(text.empty() || text == DefaultTablePath ? DefaultTableDirectory()
+                                                         : std::string(text));
     TablesAvailable = CheckTablesPresent();
 }
 
@@ -166,7 +171,7 @@ void ReadConfiguration() {
         while (std::getline(file, line)) ReadLine(line, settings);
     }
     ResignThreshold = settings.Resign.value_or(DefaultResign);
-    SetEgtbPath(settings.TablePath.empty() ? std::string("\\") : settings.TablePath);
-    ResizePawnHashBytes(Clamp(settings.PawnSize, 1, LargestPawnSize) * int64_t(sizeof(TPawn)));
+    SetEgtbPath(settings.TablePath.empty() ? std::string(DefaultTablePath) : settings.TablePath);
+    ResizePawnHashBytes(Clamp(settings.PawnSize, 1, LargestPawnSize) * PawnSizeUnit);
     ResizeHashBytes(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) * HashSizeUnit);
 }
