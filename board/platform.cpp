@@ -22,8 +22,3 @@ double WallClockDays() {
     auto micros = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
     return double(micros) / (SecondsPerDay * 1e6);
 }
-
-int64_t WallClockCentiseconds() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10;
-}

@@ -16,6 +16,5 @@ void SendLine(std::string_view text);
 void SendMessage(std::string_view text);
 extern const char* MessagePrefix;
 
-// Wall clock as a fraction of days since an arbitrary epoch, and the same in centiseconds.
+// Wall clock as a fraction of days since an arbitrary epoch.
 double WallClockDays();
-int64_t WallClockCentiseconds();

@@ -12,34 +12,20 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "test_util.h"
+#include "test_frontend_fixture.h"
 
 namespace {
 
-class FrontendTest : public ::testing::Test {
+// With resigning on, as the default configuration has it.
+class FrontendTest : public InterpreterTest {
   protected:
     void SetUp() override {
-        InitBoard();
-        if (HashEntries != 1024) AllocateHash(1024);
-        if (PawnHashEntries != 1024) AllocatePawnHash(1024);
-        Protocol = TProtocol::Console;
-        BookAvailable = false;
-        ResetClock();
-        NewGame();
-        Limits.DepthLimited = false;
+        InterpreterTest::SetUp();
         ResignThreshold = 750;
     }
     void TearDown() override {
-        Protocol = TProtocol::Console;
-        EditMode = false;
-        Limits.DepthLimited = false;
+        InterpreterTest::TearDown();
         ResignThreshold = 0;
-    }
-    // The engine's output for these lines, one text.
-    static std::string Run(std::initializer_list<const char*> lines) {
-        testing::internal::CaptureStdout();
-        for (const char* line : lines) InterpretLine(line);
-        return testing::internal::GetCapturedStdout();
     }
     static std::string Move() {
         testing::internal::CaptureStdout();

@@ -180,19 +180,33 @@ std::vector<uint32_t> PlainOrder(int side, int ply, const uint32_t* list) {
     }
 }
 
-// The game position copied to `ply` with its whole list there: the evasions when in check.
-const uint32_t* GameListAt(int ply, bool& inCheck) {
-    const int side = SideToMove;
-    const int king = side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
-    inCheck = IsAttacked(side ^ 1, king);
+// The game position of a random walk copied to `ply`, with its whole list there (the evasions
+// when in check); Count 0 when it has no move.
+struct TWalkNode {
+    int Side, Ply;
+    bool InCheck;
+    const uint32_t* List;
+    int Count;
+    uint32_t AnyMove(std::mt19937& random) const { return List[1 + random() % Count]; }
+    // The picker of the node's list, from its first move (0 when done).
+    uint32_t Pick() const { return InCheck ? PickEvasion(Side, Ply) : PickMove(Side, Ply); }
+};
+
+TWalkNode WalkNodeAt(int ply) {
+    TWalkNode node{SideToMove, ply, false, nullptr, 0};
+    const int king = node.Side == White ? Tree[1].WhiteKingSquare : Tree[1].BlackKingSquare;
+    node.InCheck = IsAttacked(node.Side ^ 1, king);
     Tree[ply] = Tree[1];
-    Tree[ply].InCheck = inCheck;
-    if (inCheck) {
-        GenerateEvasions(side, ply);
-        return ForcingList[ply];
+    Tree[ply].InCheck = node.InCheck;
+    if (node.InCheck) {
+        GenerateEvasions(node.Side, ply);
+        node.List = ForcingList[ply];
+    } else {
+        GenerateAll(node.Side, ply);
+        node.List = MoveList[ply];
     }
-    GenerateAll(side, ply);
-    return MoveList[ply];
+    node.Count = int(node.List[0]);
+    return node;
 }
 
 // Random games from varied starts; at every position random hash moves, killers and history
@@ -201,28 +215,24 @@ TEST_F(OrderTest, PickersMatchThePlainOrderOnManyPositions) {
     const int ply = 3;
     int positions = 0, evasions = 0;
     RandomWalks(WalkStarts, 60, 20261220, [&](std::mt19937& random) {
-        const int side = SideToMove;
-        bool inCheck;
-        const uint32_t* list = GameListAt(ply, inCheck);
-        const int count = int(list[0]);
-        if (count == 0) return;
-        auto anyMove = [&] { return list[1 + random() % count]; };
+        const TWalkNode node = WalkNodeAt(ply);
+        if (node.Count == 0) return;
+        auto anyMove = [&] { return node.AnyMove(random); };
         for (int round = 0; round < 4; round++) {
             for (auto& row : History)
                 for (int32_t& value : row) value = random() % 3 == 0 ? int32_t(random() % 4) : 0;
             Tree[ply].HashMove = round == 0 ? 0 : anyMove();
             Killers[ply][0] = anyMove(), Killers[ply][1] = round > 1 ? anyMove() : 0;
             Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
-            const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
+            const std::vector<uint32_t> expected = PlainOrder(node.Side, ply, node.List);
             std::vector<uint32_t> picked;
             Tree[ply].Stage = StageUnscored;
-            while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply))
-                picked.push_back(m);
+            while (uint32_t m = node.Pick()) picked.push_back(m);
             ASSERT_EQ(picked, expected) << "position key " << Tree[1].Key << " round " << round;
-            EXPECT_EQ(inCheck ? PickEvasion(side, ply) : PickMove(side, ply), 0u);
+            EXPECT_EQ(node.Pick(), 0u);
         }
         positions++;
-        evasions += inCheck;
+        evasions += node.InCheck;
     });
     EXPECT_GT(positions, 200);
     EXPECT_GT(evasions, 5);
@@ -235,12 +245,9 @@ TEST_F(OrderTest, QuietMovesKeepTheHistoryOfTheirNode) {
     const int ply = 3;
     int positions = 0, halvings = 0;
     RandomWalks(WalkStarts, 40, 7, [&](std::mt19937& random) {
-        const int side = SideToMove;
-        bool inCheck;
-        const uint32_t* list = GameListAt(ply, inCheck);
-        const int count = int(list[0]);
-        if (count == 0) return;
-        auto anyMove = [&] { return list[1 + random() % count]; };
+        const TWalkNode node = WalkNodeAt(ply);
+        if (node.Count == 0) return;
+        auto anyMove = [&] { return node.AnyMove(random); };
         for (auto& row : History)
             for (int32_t& value : row) value = random() % 2 ? int32_t(random() % 50) : 0;
         // Now and then one piece's row near the limit, so that an update halves the table.
@@ -250,10 +257,10 @@ TEST_F(OrderTest, QuietMovesKeepTheHistoryOfTheirNode) {
         Tree[ply].HashMove = random() % 2 ? anyMove() : 0;
         Killers[ply][0] = anyMove(), Killers[ply][1] = anyMove();
         Killers[ply - 2][0] = anyMove(), Killers[ply - 2][1] = anyMove();
-        const std::vector<uint32_t> expected = PlainOrder(side, ply, list);
+        const std::vector<uint32_t> expected = PlainOrder(node.Side, ply, node.List);
         std::vector<uint32_t> picked;
         Tree[ply].Stage = StageUnscored;
-        while (uint32_t m = inCheck ? PickEvasion(side, ply) : PickMove(side, ply)) {
+        while (uint32_t m = node.Pick()) {
             picked.push_back(m);
             // What a search of that move could do to the history, killers of deeper plies only.
             for (int k = random() % 4; k > 0; k--) {

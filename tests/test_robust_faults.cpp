@@ -9,34 +9,11 @@
 #include "frontend/frontend.h"
 #include "movegen/movegen.h"
 #include "search/search.h"
-#include "test_util.h"
+#include "test_frontend_fixture.h"
 
 namespace {
 
-class RobustFaults : public testing::Test {
-  protected:
-    void SetUp() override {
-        InitBoard();
-        if (HashEntries != 1024) AllocateHash(1024);
-        if (PawnHashEntries != 1024) AllocatePawnHash(1024);
-        Protocol = TProtocol::Console;
-        EditMode = false;
-        BookAvailable = false;
-        ResetClock();
-        NewGame();
-        Limits.DepthLimited = false;
-    }
-    void TearDown() override {
-        Protocol = TProtocol::Console;
-        EditMode = false;
-        Limits.DepthLimited = false;
-    }
-    static std::string Run(std::initializer_list<const char*> lines) {
-        testing::internal::CaptureStdout();
-        for (const char* line : lines) InterpretLine(line);
-        return testing::internal::GetCapturedStdout();
-    }
-};
+using RobustFaults = InterpreterTest;
 
 // "edit" inside edit mode used to take the half-edited board (here an empty one) as the
 // position to come back to, so that leaving with a refused board left no kings at all.
