@@ -17,8 +17,9 @@ uint32_t LevelSeed = 0;
 
 namespace {
 
-// The levels measured at 10 s + 0.1 s against Stockfish's; between two rows the budget grows
-// geometrically and the rest linearly. The top row is the last level below full strength.
+// The levels, tuned at 10 s + 0.1 s against Stockfish's; between two rows the budget grows
+// geometrically, the depth and the error linearly, and the lines are the lower row's. The top
+// row is only approached: at MaxLevelElo the engine plays at full strength.
 struct TLevelRow {
     int32_t Elo;
     TLevel Level;
@@ -27,10 +28,10 @@ struct TLevelRow {
 // clang-format off
 constexpr std::array<TLevelRow, 5> LevelRows = {{
     //  elo        nodes  depth lines error
-    {MinLevelElo, {12000,   3,   8,   900}},
-    {1400,        {20000,   4,   6,   400}},
-    {1700,        {50000,   6,   4,    90}},
-    {2000,        {250000, 10,   3,    30}},
+    {MinLevelElo, {15000,   3,  10,  1200}},
+    {1400,        {20000,   4,   6,   350}},
+    {1700,        {35000,   6,   4,   200}},
+    {2000,        {130000,  9,   3,    50}},
     {MaxLevelElo, {800000, 20,   2,    10}},
 }};
 // clang-format on

@@ -7,7 +7,8 @@ Usage: calibrate.py --engine build/vexil [--tc 10+0.1] [--parallel 6] [--games 4
 
 A player is "vexil" (full strength) or "vexil@E" (UCI_LimitStrength on, UCI_Elo E), both in
 UCI; "stockfish@E" (Debian's Stockfish, one thread, UCI_LimitStrength on, UCI_Elo E);
-"phalanx" or "phalanx-eN" (Phalanx in xboard, easy level N of 0..100, no learning file);
+"phalanx", "phalanx-eN" or "phalanx-nN" (Phalanx in xboard with no learning file, at easy
+level N of 0..100 or at most N nodes a second);
 "fairymax". Every pairing gets --games games, colours alternating, played as series of a few
 games by long-lived processes, the pairings interleaved so that a deadline (--minutes: no game
 starts later) cuts them all alike. The clock is soak.py's own (no grace), the rules are
@@ -28,9 +29,11 @@ import soak  # noqa: E402
 
 SERIES = 4  # games one pair of engine processes plays before the next pair starts
 # The pairings of the calibration at 10 s + 0.1 s: each level against Stockfish's at the same
-# rating (1350, its lowest, for the low end, where Phalanx's easy levels and Fairymax stand
-# beside it), the engine at full strength for the top of the scale, and two levels 500 apart.
-DEFAULT_PAIRINGS = ("vexil@1000:stockfish@1350,vexil@1000:phalanx-e80,phalanx-e80:stockfish@1350,"
+# rating (1350, its lowest, for the low end, where Phalanx held to 3,000 nodes a second stands
+# beside it, placed on the scale by its own games against Stockfish's 1350; Phalanx's easy
+# levels lose most games on time at this control), the engine at full strength for the top of
+# the scale, and two levels 500 apart.
+DEFAULT_PAIRINGS = ("vexil@1000:stockfish@1350,vexil@1000:phalanx-n3000,phalanx-n3000:stockfish@1350,"
                     "vexil@1400:stockfish@1400,vexil@1700:stockfish@1700,"
                     "vexil@2000:stockfish@2000,vexil@1500:vexil@2000,vexil:stockfish@2150")
 
@@ -53,8 +56,10 @@ def player(name, vexil, series):
             options, rating
     if kind.startswith("phalanx"):
         command = [shutil.which("phalanx") or "/usr/games/phalanx", "-l-"]
-        if kind.startswith("phalanx-e"):
-            command += ["-e", kind[len("phalanx-e"):]]
+        # Its easy levels ("-e") and its node-rate limit ("-n", nodes a second).
+        for flag in ("e", "n"):
+            if kind.startswith(f"phalanx-{flag}"):
+                command += [f"-{flag}", kind[len(f"phalanx-{flag}"):]]
         return name, command, "xboard", False, [], rating
     if kind == "fairymax":
         return name, [shutil.which("fairymax") or "/usr/games/fairymax"], "xboard", False, [], \
