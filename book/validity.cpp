@@ -61,7 +61,7 @@ bool PawnMoveAllowed(int side, uint32_t move, int ply) {
 bool LeavesKingSafe(int side, uint32_t move, int ply) {
     const TTree savedChild = Tree[ply + 1];
     const int32_t savedFifty = Fifty[ply + 1];
-    const uint32_t savedNodes = NodeCount;
+    const uint64_t savedNodes = NodeCount;
     const int32_t savedCountdown = ClockCountdown;
     const bool safe = MakeMove(side, move, ply);
     UnmakeMove(side, move, ply);

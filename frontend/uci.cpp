@@ -169,8 +169,7 @@ void UciGo(const TLine& line) {
                 Limits.DepthLimited = true;
                 limit = true;
             } else if (name == "nodes" && x > 0) {
-                // The node counter is 32 bits wide.
-                Limits.NodeLimit = uint64_t(Clamp(x, 1, UINT32_MAX));
+                Limits.NodeLimit = uint64_t(x);
                 limit = true;
             } else if (name == "mate" && x > 0) {
                 Limits.MateLimit = int32_t(Clamp(x, 1, MaxSearchDepth));

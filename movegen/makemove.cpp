@@ -7,7 +7,7 @@
 #include "movegen/movegen.h"
 #include "movegen/sides.h"
 
-uint32_t NodeCount;
+uint64_t NodeCount;
 int32_t ClockCountdown;
 
 namespace {

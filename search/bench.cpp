@@ -56,8 +56,9 @@ void RunBench() {
         totalSeconds += (WallClockDays() - start) * SecondsPerDay;
         totalNodes += NodeCount;
         char line[160];
-        std::snprintf(line, sizeof line, "position %2d depth %2d nodes %10u bestmove %s", index,
-                      position.Depth, NodeCount, move ? MoveToText(move).c_str() : "none");
+        std::snprintf(line, sizeof line, "position %2d depth %2d nodes %10llu bestmove %s", index,
+                      position.Depth, static_cast<unsigned long long>(NodeCount),
+                      move ? MoveToText(move).c_str() : "none");
         SendLine(line);
     }
     TablesAvailable = tables;

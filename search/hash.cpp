@@ -148,6 +148,19 @@ void ClearHash() {
     ClearPawnHash();
 }
 
+int HashFullPermille() {
+    // 125 buckets of four entries from each table, or all of a smaller one.
+    constexpr int32_t SampleBuckets = 125;
+    if (!WhiteToMoveHash || !BlackToMoveHash || HashEntries < 1) return 0;
+    const int32_t buckets = HashEntries < SampleBuckets ? HashEntries : SampleBuckets;
+    int used = 0;
+    for (const Tentry* table : {WhiteToMoveHash, BlackToMoveHash})
+        for (int32_t i = 0; i < buckets; i++)
+            for (const Thash& entry : table[i].entry)
+                used += entry.key != 0 && entry.age == uint8_t(HashAge);
+    return used * 1000 / (buckets * 2 * 4);
+}
+
 int ProbeHash(int side, int depth, int ply, int alpha, int beta) {
     const uint64_t key = Tree[ply].Key;
     for (Thash& entry : Bucket(side, ply).entry) {

@@ -39,6 +39,7 @@ inline void ThinTargets(Bitboard& targets, int margin, Bitboard pawns, Bitboard 
 
 int Quiesce(int side, int alpha, int beta, int ply, bool checks) {
     PvEnd[ply] = ply - 1; // an early return leaves no stale variation for the parent
+    if (ply > DeepestPly) DeepestPly = ply;
 
     // Steps 1-4. Horizon, fifty moves, repetition, mate distance. The clock too: in a board
     // full of queens a single quiescence search can run for a minute, so it stops with the

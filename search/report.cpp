@@ -9,6 +9,7 @@
 TProtocol Protocol = TProtocol::Console;
 bool PostMode;
 int32_t ReportedLine;
+int32_t ReportsSent;
 
 namespace {
 
@@ -24,34 +25,42 @@ void AppendVariation(std::string& line) {
 
 void Report(int depth, int score, const char* bound, bool kibitz) {
     if (Limits.Silent) return;
+    ReportsSent++;
     if (!PostMode) {
         SendLine("");
         return;
     }
     const double elapsed = ElapsedMilliseconds();
 
-    // Mate in n plies (32700 - n) is shown as 32767 - n.
-    int s = score;
-    if (s > MateBound) s += 67;
-    if (s < -MateBound) s -= 67;
     // Milliseconds for UCI, centiseconds for xboard; a clock gone astray shows as 0.
     const int64_t t = elapsed < 0 || elapsed > 1e7 ? 0 : int64_t(elapsed);
+    const int64_t nps = t > 0 ? int64_t(NodeCount * 1000 / uint64_t(t)) : 0;
+    const std::string seldepth = std::to_string(DeepestPly > 1 ? DeepestPly - 1 : depth);
+    // A mate in n plies (Infinity - n): mate in (n + 1) / 2 moves, or mated in n / 2. The
+    // tables' mates lie further from Infinity than the search's.
+    constexpr int32_t ShownAsMate = Infinity - 700;
+    const bool mate = score > ShownAsMate || score < -ShownAsMate;
+    const int mateMoves = score > 0 ? (Infinity - score + 1) / 2 : -((Infinity + score) / 2);
 
     std::string line;
     if (Protocol == TProtocol::Xboard) {
-        line = std::to_string(depth) + ' ' + std::to_string(s) + ' ' + std::to_string(t / 10) +
-               ' ' + std::to_string(NodeCount) + ' ';
+        const int shown = !mate           ? score
+                          : mateMoves > 0 ? XboardMate + mateMoves
+                                          : mateMoves - XboardMate;
+        // The optional fields (selective depth, speed, table hits) end with a tab.
+        line = std::to_string(depth) + ' ' + std::to_string(shown) + ' ' + std::to_string(t / 10) +
+               ' ' + std::to_string(NodeCount) + ' ' + seldepth + ' ' + std::to_string(nps) + ' ' +
+               std::to_string(TbHits) + '\t';
     } else {
-        line = "info depth " + std::to_string(depth) + ' ';
+        line = "info depth " + std::to_string(depth) + " seldepth " + seldepth + ' ';
         if (ReportedLine > 0) line += "multipv " + std::to_string(ReportedLine) + ' ';
         line += "time " + std::to_string(t) + " nodes " + std::to_string(NodeCount) + ' ';
-        if (t > 250) line += "nps " + std::to_string(int64_t(NodeCount) * 1000 / t) + ' ';
-        if (s > 32000 || s < -32000) {
-            int mate = s > 0 ? (32768 - s) / 2 : -((s + 32767) / 2);
-            line += "score mate " + std::to_string(mate) + ' ';
-        } else {
-            line += "score cp " + std::to_string(s) + ' ';
-        }
+        if (t > 250) line += "nps " + std::to_string(nps) + ' ';
+        line += "hashfull " + std::to_string(HashFullPermille()) + ' ';
+        if (mate)
+            line += "score mate " + std::to_string(mateMoves) + ' ';
+        else
+            line += "score cp " + std::to_string(score) + ' ';
         if (bound[0] == 'l')
             line += "upperbound ";
         else if (bound[0] == 'h')

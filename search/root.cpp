@@ -11,6 +11,8 @@
 int32_t IterationDepth;
 uint32_t BestRootMove;
 int32_t RootScore;
+uint32_t RootLine[ListPlies + 1];
+int32_t RootLineEnd;
 TRootFlags RootFlags;
 TSearchLimits Limits;
 
@@ -64,6 +66,19 @@ void KeepSearchMoves() {
         }
     }
     if (kept > 0) list[0] = uint32_t(kept);
+}
+
+void KeepRootLine() {
+    RootLineEnd = PvEnd[1] < ListPlies ? PvEnd[1] : ListPlies;
+    for (int k = 1; k <= RootLineEnd; k++) RootLine[k] = PvTable[1][k];
+}
+
+// The line of the move the think plays, the last it prints: it shows the totals of a think
+// its node limit ended, and a think that found nothing else to print says what it plays.
+void ReportRootLine(int depth, int score) {
+    for (int k = 1; k <= RootLineEnd; k++) PvTable[1][k] = RootLine[k];
+    PvEnd[1] = RootLineEnd;
+    Report(depth, score, "e", false);
 }
 
 // Whether a score is a mate for the side to move within the mate limit's number of moves.
@@ -249,6 +264,11 @@ uint32_t Think() {
     ResetKillers();
     NodeCount = 0;
     TbHits = 0;
+    DeepestPly = 0;
+    ReportsSent = 0;
+    RootLine[1] = MoveList[1][1];
+    RootLineEnd = 1;
+    const int32_t orderingScore = ForcingScores[1][1]; // the reply's quiescence score
     ClockCountdown = Limits.CheckInterval;
     StopSearch = false;
     RootScore = -Infinity;
@@ -256,6 +276,13 @@ uint32_t Think() {
     // Step 4. No choice, no search.
     if (MoveList[1][0] == 1) {
         BestRootMove = MoveList[1][1];
+        // The tables' score where they know the move, else the one that ordered it.
+        int score = orderingScore;
+        MakeMove(side, BestRootMove, 1);
+        if (!ProbeRootTables(side, BestRootMove, score)) score = orderingScore;
+        UnmakeMove(side, BestRootMove, 1);
+        NodeCount = 0; // nothing was searched
+        ReportRootLine(1, score);
         return BestRootMove;
     }
 
@@ -267,7 +294,11 @@ uint32_t Think() {
     if (!Limits.DepthLimited) Limits.MaxDepth = MaxSearchDepth;
     // Deeper iterations than the per-ply arrays could never complete, and the table's depth
     // fields and mate bounds assume depths of at most 50.
-    const int lastDepth = Limits.MaxDepth < MaxSearchDepth ? Limits.MaxDepth : MaxSearchDepth;
+    // A limit below the first iteration gets the first iteration.
+    const int lastDepth = Limits.MaxDepth < FirstIterationDepth ? FirstIterationDepth
+                          : Limits.MaxDepth < MaxSearchDepth    ? Limits.MaxDepth
+                                                                : MaxSearchDepth;
+    int lineDepth = 0; // the iteration RootLine comes from
     FewPieces = BitCount(WhitePieces & ~WhitePawns) < 3 && BitCount(BlackPieces & ~BlackPawns) < 3;
 
     // Step 8. Iterative deepening.
@@ -280,14 +311,15 @@ uint32_t Think() {
         if (Tree[1].BestMove != 0) {
             BestRootMove = Tree[1].BestMove;
             RootScore = s;
+            KeepRootLine();
+            lineDepth = d;
         }
         if (StopSearch) break;
         NoteLevelIteration();
         if (s == MateAtRoot) RootFlags.MateFound = true;
-        if (MateLimitReached(s)) {
-            if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
-            break;
-        }
+        // The several-line search has reported its lines itself.
+        if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
+        if (MateLimitReached(s)) break;
         if (d > EarlyStopAfterDepth && (s > MateBound || s < -MateBound)) break;
         RootFlags.PrevScoreDrop = RootFlags.RootScoreDrop;
         RootFlags.RootScoreDrop = false;
@@ -295,8 +327,6 @@ uint32_t Think() {
             RootFlags.TimeExtended = false;
             Limits.TimeBudget = RootFlags.SavedBudget;
         }
-        // The several-line search has reported its lines itself.
-        if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
         MoveToFront(BestRootMove);
         const double elapsed = ElapsedMilliseconds();
         if (d > EarlyStopAfterDepth && RootFlags.EasyMove &&
@@ -311,7 +341,18 @@ uint32_t Think() {
     }
 
     // Step 9. The best move of the last iteration that found one, or at a level perhaps
-    // another of the best few.
+    // another of the best few (whose variation is then that move alone).
     BestRootMove = ChooseLevelMove(BestRootMove);
+    if (BestRootMove != RootLine[1]) {
+        RootLine[1] = BestRootMove;
+        RootLineEnd = 1;
+    }
+    const bool nodeLimitReached = Limits.NodeLimit != 0 && NodeCount >= Limits.NodeLimit;
+    if (ReportsSent == 0 || nodeLimitReached) {
+        if (lineDepth > 0)
+            ReportRootLine(lineDepth, RootScore);
+        else
+            ReportRootLine(FirstIterationDepth, orderingScore);
+    }
     return BestRootMove;
 }

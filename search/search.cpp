@@ -9,6 +9,7 @@
 bool StopSearch;
 bool (*ListenHook)();
 uint32_t TbHits;
+int32_t DeepestPly;
 double SearchStart, LastClock;
 uint32_t PvTable[ListPlies][ListPlies + 1];
 int32_t PvEnd[ListPlies];
@@ -42,6 +43,7 @@ int Search(int side, int alpha, int beta, int ply, int depth, bool nullAllowed, 
     if (depth <= 0) return Quiesce(side, alpha, beta, ply, true);
 
     PvEnd[ply] = ply - 1; // an early return leaves no stale variation for the parent
+    if (ply > DeepestPly) DeepestPly = ply;
 
     // Steps 2-3. Clock and ply limit.
     if (ClockCountdown <= 0 && TimeUp()) StopSearch = true;

@@ -60,6 +60,8 @@ extern int32_t History[7][64];
 // Search state.
 extern bool StopSearch;
 extern uint32_t TbHits;
+// The deepest ply any node of the think has reached (the root is ply 1): the selective depth.
+extern int32_t DeepestPly;
 extern double SearchStart, LastClock;
 extern uint32_t PvTable[ListPlies][ListPlies + 1];
 extern int32_t PvEnd[ListPlies];
@@ -68,6 +70,12 @@ extern int32_t PvEnd[ListPlies];
 extern int32_t IterationDepth;
 extern uint32_t BestRootMove;
 extern int32_t RootScore;
+// The variation of BestRootMove as far as the think knows it, RootLine[1 .. RootLineEnd]: the
+// last iteration's, or that of a better move found after it. Its second move is the reply the
+// engine expects (0 when it has none).
+extern uint32_t RootLine[ListPlies + 1];
+extern int32_t RootLineEnd;
+inline uint32_t ExpectedReply() { return RootLineEnd >= 2 ? RootLine[2] : 0; }
 // What one think has found out about its root so far; Think starts every field afresh.
 struct TRootFlags {
     bool MateFound = false;     // the best root move mates at once
@@ -94,6 +102,9 @@ inline void PrefetchHash(int side, int ply) {
     __builtin_prefetch(reinterpret_cast<const char*>(bucket) + 64);
 }
 void ClearHash();
+// How full the table is, in permille: the entries of this search's age among the first
+// thousand.
+int HashFullPermille();
 int ProbeHash(int side, int depth, int ply, int alpha, int beta);
 void StoreExact(int side, int depth, int ply, int score, uint32_t move);
 void StoreLower(int side, int depth, int ply, int score, uint32_t move);
@@ -170,6 +181,10 @@ extern TProtocol Protocol;
 extern bool PostMode;
 // The rank of the line Report prints when several are reported (UCI "multipv"); 0 for one.
 extern int32_t ReportedLine;
+// Progress lines printed since the think began (Think sets it to 0).
+extern int32_t ReportsSent;
+// xboard shows a mate in n moves as this + n, and being mated in n as its negation.
+constexpr int32_t XboardMate = 100000;
 
 // Progress lines: bound is "e", "l" or "h".
 void Report(int depth, int score, const char* bound, bool kibitz);

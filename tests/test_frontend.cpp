@@ -307,7 +307,8 @@ TEST_F(FrontendTest, ResignsOnTheThirdLosingMove) {
         if (move == 2) {
             // A move played without a search leaves the count where it was.
             SetPosition(forced);
-            EXPECT_EQ(Move(), "bestmove h8h7\n");
+            EXPECT_EQ(Move(), "info depth 1 seldepth 1 time 0 nodes 0 hashfull 0 score mate -2 pv "
+                              "h8h7 \nbestmove h8h7\n");
             EXPECT_EQ(ResignCount, 2);
         }
     }

@@ -61,7 +61,7 @@ TEST_F(RobustFaults, QuiescenceStopsWithTheClock) {
     Limits.TimeBudget = 0;
     ClockCountdown = 0;
     StopSearch = false;
-    const uint32_t nodes = NodeCount;
+    const uint64_t nodes = NodeCount;
     const int score = Quiesce(White, -Infinity, Infinity, 1, true);
     EXPECT_TRUE(StopSearch);
     EXPECT_EQ(NodeCount, nodes) << "not one move searched";

@@ -24,7 +24,7 @@ namespace {
 struct TThink {
     uint32_t Move;
     int Score;
-    uint32_t Nodes;
+    uint64_t Nodes;
     std::string Output;
 };
 
@@ -170,17 +170,32 @@ TEST_F(SearchTest, GameOverAtTheRoot) {
 TEST_F(SearchTest, SingleLegalMoveIsPlayedAtOnce) {
     TThink result = ThinkAt("7k/8/8/8/8/8/6q1/7K w - -", 10);
     EXPECT_EQ(MoveToText(result.Move), "h1g2");
-    EXPECT_EQ(result.Output, "");
+    // One line all the same, with the score that ordered the move.
+    EXPECT_EQ(result.Output,
+              "info depth 1 seldepth 1 time 0 nodes 0 hashfull 0 score cp 0 pv h1g2 \n");
     EXPECT_EQ(result.Nodes, 0u);
     EXPECT_FALSE(RootFlags.MateFound);
     EXPECT_EQ(RootScore, -32700);
 }
 
-TEST_F(SearchTest, DepthTwoPlaysTheFirstOrderedMove) {
-    TThink result = ThinkAt("4k3/8/8/3q4/8/8/8/3RK3 w - -", 2);
-    EXPECT_EQ(result.Output, "");
-    EXPECT_EQ(MoveToText(result.Move), "d1d5"); // the quiescence ordering put the capture first
-    EXPECT_EQ(result.Move, MoveList[1][1]);
+// A depth limit below the first iteration searches the first iteration and reports it; a node
+// limit reached before any iteration ends reports the ordering's first move.
+TEST_F(SearchTest, ShallowLimitsStillReportALine) {
+    for (int depth : {0, 1, 2}) {
+        TThink result = ThinkAt("4k3/8/8/3q4/8/8/8/3RK3 w - -", depth);
+        EXPECT_EQ(MoveToText(result.Move), "d1d5");
+        std::vector<std::string> lines = Lines(result.Output);
+        ASSERT_EQ(lines.size(), 1u) << depth;
+        EXPECT_EQ(lines[0].rfind("info depth 3 seldepth ", 0), 0u) << lines[0];
+    }
+    PrepareFreshSearch("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 20);
+    Limits.NodeLimit = 1;
+    Limits.CheckInterval = 1;
+    testing::internal::CaptureStdout();
+    const uint32_t move = Think();
+    std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" pv " + MoveToText(move) + " "), std::string::npos) << lines[0];
 }
 
 TEST_F(SearchTest, DeterministicFromAFreshState) {
@@ -199,7 +214,7 @@ TEST_F(SearchTest, IterationsAndPvLines) {
     std::vector<std::string> lines = Lines(result.Output);
     ASSERT_EQ(lines.size(), 3u); // depths 3, 4, 5, no new-best lines below depth 6
     for (int i = 0; i < 3; i++) {
-        EXPECT_EQ(lines[i].rfind("info depth " + std::to_string(3 + i) + " time ", 0), 0u);
+        EXPECT_EQ(lines[i].rfind("info depth " + std::to_string(3 + i) + " seldepth ", 0), 0u);
         EXPECT_EQ(lines[i].back(), ' ');
         // The variation starts with the move that was played.
         if (i == 2) {
@@ -366,7 +381,9 @@ TEST_F(SearchTest, MultiPvLines) {
         Limits.MultiPv = c.Wanted;
         testing::internal::CaptureStdout();
         const uint32_t move = Think();
-        const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+        std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+        for (std::string& line : lines)
+            line = std::regex_replace(line, std::regex(" seldepth \\d+"), "");
         for (int depth = 3; depth <= 4; depth++) {
             std::vector<std::string> firsts;
             int previous = Infinity + 100;
@@ -407,6 +424,8 @@ class ReportTest : public ::testing::Test {
         PostMode = true;
         NodeCount = 20000;
         TbHits = 0;
+        DeepestPly = 0;
+        ClearHash(); // hashfull 0
         PvTable[1][1] = MakeMoveWord(E7, E8, Pawn) | PromotionFlag | uint32_t(Queen) << 24;
         PvTable[1][2] = WhiteKingSideCastle;
         PvEnd[1] = 2;
@@ -429,8 +448,10 @@ class ReportTest : public ::testing::Test {
 // time -2 when the line has another form.
 std::pair<int64_t, int64_t> UciTimes(const std::string& line, const std::string& tail) {
     std::smatch m;
-    if (!std::regex_match(line, m,
-                          std::regex("info depth 7 time (\\d+) nodes 20000 (nps (\\d+) )?" + tail)))
+    if (!std::regex_match(
+            line, m,
+            std::regex("info depth 7 seldepth 7 time (\\d+) nodes 20000 (nps (\\d+) )?hashfull 0 " +
+                       tail)))
         return {-2, -1};
     return {std::stoll(m[1]), m[3].matched ? std::stoll(m[3]) : -1};
 }
@@ -450,7 +471,8 @@ TEST_F(ReportTest, UciForm) {
     const auto [t3, nps3] = UciTimes(Line(7, 35), "score cp 35 pv e7e8q e1g1 \n");
     EXPECT_EQ(nps3, t3 > 250 ? 20000 * 1000 / t3 : -1) << "no speed over the first quarter second";
     Elapsed(10001);
-    EXPECT_EQ(Line(7, 35).rfind("info depth 7 time 0 nodes 20000 score", 0), 0u);
+    EXPECT_EQ(Line(7, 35).rfind("info depth 7 seldepth 7 time 0 nodes 20000 hashfull 0 score", 0),
+              0u);
 }
 
 TEST_F(ReportTest, ScoresBoundsAndTableHits) {
@@ -467,7 +489,7 @@ TEST_F(ReportTest, ScoresBoundsAndTableHits) {
     };
     for (const TScore& c : cases) {
         std::string line = Line(9, c.Score, c.Bound);
-        EXPECT_NE(line.find(std::string("nodes 20000 ") + c.Text + "pv "), std::string::npos)
+        EXPECT_NE(line.find(std::string(" hashfull 0 ") + c.Text + "pv "), std::string::npos)
             << c.Score << ": " << line;
     }
     TbHits = 5;
@@ -477,15 +499,20 @@ TEST_F(ReportTest, ScoresBoundsAndTableHits) {
 TEST_F(ReportTest, XboardFormAndPosting) {
     Protocol = TProtocol::Xboard;
     Elapsed(15.3405); // 1534 centiseconds, with nine milliseconds to spare for a busy machine
-    EXPECT_EQ(Line(12, 35), "12 35 1534 20000 e7e8q e1g1 \n");
-    EXPECT_EQ(Line(12, 32697), "12 32764 1534 20000 e7e8q e1g1 \n");
-    EXPECT_EQ(Line(12, 35, "e", true),
-              "12 35 1534 20000 e7e8q e1g1 \ntellics kibitz 12 35 1534 20000 e7e8q e1g1 \n");
+    // Selective depth, speed and table hits before a tab; mates as 100000 + N moves.
+    DeepestPly = 15;
+    TbHits = 4;
+    EXPECT_EQ(Line(12, 35), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(Line(12, 32697), "12 100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(Line(12, -32696), "12 -100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(Line(12, 35, "e", true), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n"
+                                       "tellics kibitz 12 35 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    TbHits = 0;
     PostMode = false;
     EXPECT_EQ(Line(12, 35), "\n");
     PvEnd[1] = 0;
     PostMode = true;
-    EXPECT_EQ(Line(3, 0), "3 0 1534 20000 \n");
+    EXPECT_EQ(Line(3, 0), "3 0 1534 20000 14 1303 0\t\n");
 }
 
 TEST_F(ReportTest, CurrentMoveLine) {
