@@ -1,7 +1,11 @@
-// Platform services every layer needs: one output line at a time, and the wall clock.
+// Platform services every layer needs: one output line at a time, the wall clock, the
+// program's own file, large blocks of memory and the handling of standard input. What differs
+// between Linux and Windows lives here (and in the whole-file writer), nowhere else.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The wall clock counts in days; these turn a difference of two readings into a duration.
@@ -18,3 +22,38 @@ extern const char* MessagePrefix;
 
 // Wall clock as a fraction of days since an arbitrary epoch.
 double WallClockDays();
+
+// What the engine puts between a directory and a file name: the one the system's own programs
+// show (Windows takes a slash as well).
+#if defined(_WIN32)
+constexpr char PathSeparator = '\\';
+#else
+constexpr char PathSeparator = '/';
+#endif
+
+// Whether a file name can follow `directory` as it stands: it ends in a separator (on Windows
+// a backslash as well), or on Windows it is a drive alone ("D:", that drive's current directory).
+bool EndsDirectoryPrefix(std::string_view directory);
+
+// The running program's own file, whatever the command line called it (the data is installed
+// beside it), or empty where the system does not say.
+std::string ProgramFile();
+
+// Standard input read as it comes, byte for byte: the reader takes a carriage return before a
+// line feed off itself, and a text-mode stream on Windows would end the input at a Ctrl-Z.
+void PrepareStandardInput();
+// Reads one line of standard input without its line ending (a CR LF pair or a lone LF); false at
+// the end of input.
+bool ReadInputLine(std::string& line);
+
+// An uninitialised block for a large table, on huge pages where the system offers them (a
+// probe is one random access into many megabytes); nullptr if there is not enough memory.
+// Only ReleaseLargeBlock frees it.
+void* AllocateLargeBlock(size_t bytes);
+void ReleaseLargeBlock(void* block);
+// The machine's physical memory in bytes, or 0 where the system does not say.
+uint64_t PhysicalMemory();
+
+// A write past the file size limit then fails like any other write error, reported, instead
+// of ending the program (a signal only POSIX systems send).
+void IgnoreFileSizeSignal();

@@ -5,10 +5,47 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
 std::string ErrorText() { return std::generic_category().message(errno); }
+
+// A file made new for writing, never one that is there already (errno EEXIST then).
+std::FILE* CreateNewFile(const std::string& name) {
+#if defined(_WIN32)
+    // The C library of Windows knows no "x" in a mode.
+    const int descriptor =
+        _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file) _close(descriptor);
+    return file;
+#else
+    return std::fopen(name.c_str(), "wbx");
+#endif
+}
+
+// Puts `from` in the place of `to`, replacing whatever is there at once.
+bool PutInPlace(const std::string& from, const std::string& to, std::string& reason) {
+#if defined(_WIN32)
+    // A rename on Windows refuses an existing target; this one replaces it.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    reason = std::system_category().message(int(GetLastError()));
+    return false;
+#else
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    reason = ErrorText();
+    return false;
+#endif
+}
 
 // A name beside `path` that no other writer picks: several engines may start at once.
 std::string TemporaryName(const std::string& path) {
@@ -24,11 +61,10 @@ std::string TemporaryName(const std::string& path) {
 bool SaveWholeFile(const std::string& path, std::string_view bytes, std::string& reason) {
     std::string temporary;
     std::FILE* file = nullptr;
-    // "x": the temporary file is made new, never one that is there already.
     for (int attempt = 0; attempt < 8 && !file; attempt++) {
         temporary = TemporaryName(path);
         errno = 0;
-        file = std::fopen(temporary.c_str(), "wbx");
+        file = CreateNewFile(temporary);
         if (!file && errno != EEXIST) break;
     }
     if (!file) {
@@ -43,10 +79,7 @@ bool SaveWholeFile(const std::string& path, std::string_view bytes, std::string&
         reason = ErrorText();
         ok = false;
     }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = ErrorText();
-        ok = false;
-    }
+    if (ok) ok = PutInPlace(temporary, path, reason);
     if (!ok) std::remove(temporary.c_str());
     return ok;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/savefile.h"
 #include "board/tables.h"
@@ -259,8 +259,7 @@ int BenchLookups(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A file size limit then fails the write, which is reported, instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    IgnoreFileSizeSignal();
     TOptions options;
     if (int status = ParseArguments(argc, argv, options)) return status < 0 ? 0 : status;
     InitTables();

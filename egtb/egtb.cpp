@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "board/platform.h"
 #include "board/position.h"
 
 bool TablesAvailable = false;
@@ -14,7 +15,7 @@ void SetEgtbPath(std::string_view directory) {
     // An empty text would otherwise become the separator alone, the root of the file system.
     EgtbPath = directory.empty() ? "\\" : std::string(directory);
     if (EgtbPath == "\\") return;
-    if (EgtbPath.empty() || EgtbPath.back() != EgtbSeparator) EgtbPath += EgtbSeparator;
+    if (!EndsDirectoryPrefix(EgtbPath)) EgtbPath += EgtbSeparator;
 }
 
 std::string TableFilePath(std::string_view fileName) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "board/platform.h"
+
 // "No result" of ProbeBitbases and "no index" of the index functions.
 constexpr int32_t NoTableScore = 1000000000;
 // The bytes of a three-piece file: 0 a draw; 1 to LongestThreePieceMate a mate in that many
@@ -38,7 +40,7 @@ extern bool TablesAvailable;
 // Directory prefix of the table files, put in front of each file name unchanged; the single
 // character "\" stands for the working directory.
 extern std::string EgtbPath;
-constexpr char EgtbSeparator = '/';
+constexpr char EgtbSeparator = PathSeparator;
 
 // Sets EgtbPath from a configured directory: "\" (or nothing) is the working directory, any other
 // text gets the platform separator appended unless it already ends with one.

@@ -8,10 +8,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#if defined(__unix__)
-#include <unistd.h>
-#endif
 
+#include "board/platform.h"
 #include "board/savefile.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -60,10 +58,8 @@ constexpr int64_t LargestBuckets = HashMaxMegabytes * Megabyte / (2 * int64_t(si
 // that promises more than it has would only fail when the tables are cleared, so more than
 // the machine's memory is never asked for.
 bool MemoryAvailable(size_t bytes, size_t count) {
-#if defined(_SC_PHYS_PAGES)
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && pageSize > 0 && bytes * count > size_t(pages) * size_t(pageSize)) return false;
-#endif
+    const uint64_t physical = PhysicalMemory();
+    if (physical > 0 && uint64_t(bytes) * count > physical) return false;
     void* blocks[2] = {nullptr, nullptr};
     bool ok = true;
     for (size_t i = 0; i < count && i < 2; i++) {

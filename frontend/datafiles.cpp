@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 
 #ifndef VEXIL_DATA_DIR
@@ -26,7 +27,7 @@ void AddDataDirectory(const fs::path& directory) {
     if (directory.empty() || !fs::is_directory(directory, error)) return;
     std::string text = fs::weakly_canonical(directory, error).string();
     if (error) return;
-    if (text.back() != EgtbSeparator) text += EgtbSeparator;
+    if (!EndsDirectoryPrefix(text)) text += EgtbSeparator;
     for (const std::string& known : DataDirectories)
         if (known == text) return;
     DataDirectories.push_back(text);
@@ -36,11 +37,9 @@ void AddDataDirectory(const fs::path& directory) {
 
 void FindDataDirectories() {
     DataDirectories.clear();
-    std::error_code error;
-    // Linux names the running executable here whatever the command line said.
-    fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (!error && *VEXIL_DATA_FROM_PROGRAM)
-        AddDataDirectory(program.parent_path() / VEXIL_DATA_FROM_PROGRAM);
+    const std::string program = ProgramFile();
+    if (!program.empty() && *VEXIL_DATA_FROM_PROGRAM)
+        AddDataDirectory(fs::path(program).parent_path() / VEXIL_DATA_FROM_PROGRAM);
     AddDataDirectory(VEXIL_DATA_DIR);
 }
 

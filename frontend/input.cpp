@@ -3,7 +3,6 @@
 // included, happens on the engine's one thread.
 #include <condition_variable>
 #include <deque>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,9 +44,8 @@ bool HandOut(TInputLine& taken, std::string& line) {
 void ReadLines() {
     std::string line;
     for (;;) {
-        const bool got = bool(std::getline(std::cin, line));
+        const bool got = ReadInputLine(line);
         const double arrived = WallClockDays();
-        if (got && !line.empty() && line.back() == '\r') line.pop_back();
         std::lock_guard<std::mutex> hold(Queue.Lock);
         if (got)
             Queue.Lines.push_back({std::move(line), arrived});
@@ -74,6 +72,7 @@ bool TakeQueued(std::string& line, bool wait) {
 void StartInputReader() {
     if (Started) return;
     Started = true;
+    PrepareStandardInput();
     std::thread(ReadLines).detach();
 }
 

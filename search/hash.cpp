@@ -1,11 +1,8 @@
 // The transposition table: two tables (one per side to move) of four-entry buckets, each entry
 // holding a lower and an upper bound with separate depths and a best move with its own depth.
-#include <cstdlib>
 #include <cstring>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
+#include "board/platform.h"
 #include "eval/eval.h"
 #include "search/search.h"
 
@@ -89,18 +86,12 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
     entry.upperDepth = hasUpper ? d : 0;
 }
 
-// A zeroed table of `buckets`, on huge pages where the system offers them: a probe is one
-// random access into many megabytes, and small pages would add a page-table walk to most.
+// A zeroed table of `buckets`, in the platform's block for large tables.
 Tentry* AllocateTable(size_t buckets) {
-    constexpr size_t HugePage = size_t(2) << 20;
     const size_t bytes = buckets * sizeof(Tentry);
-    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* memory = std::aligned_alloc(HugePage, rounded);
+    void* memory = AllocateLargeBlock(bytes);
     if (!memory) return nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
-    std::memset(memory, 0, rounded);
+    std::memset(memory, 0, bytes);
     return static_cast<Tentry*>(memory);
 }
 
@@ -108,8 +99,8 @@ Tentry* AllocateTable(size_t buckets) {
 Tentry SpareTables[2][2];
 
 void ReleaseHash() {
-    if (WhiteToMoveHash != SpareTables[0]) std::free(WhiteToMoveHash);
-    if (BlackToMoveHash != SpareTables[1]) std::free(BlackToMoveHash);
+    if (WhiteToMoveHash != SpareTables[0]) ReleaseLargeBlock(WhiteToMoveHash);
+    if (BlackToMoveHash != SpareTables[1]) ReleaseLargeBlock(BlackToMoveHash);
     WhiteToMoveHash = BlackToMoveHash = nullptr;
 }
 

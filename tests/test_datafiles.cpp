@@ -74,7 +74,7 @@ TEST_F(DataFiles, WorkingDirectoryFirstThenInstalledThenNothing) {
 TEST_F(DataFiles, NamedTableDirectoryWinsEvenWithoutTables) {
     AddTables(Installed);
     SetTableDirectory("elsewhere");
-    EXPECT_EQ(EgtbPath, "elsewhere/");
+    EXPECT_EQ(EgtbPath, std::string("elsewhere") + EgtbSeparator);
     EXPECT_FALSE(TablesAvailable);
 }
 

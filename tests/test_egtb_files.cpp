@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "test_util.h"
 
@@ -101,7 +102,7 @@ TEST_F(EgtbFiles, DirectoryNames) {
     SetEgtbPath("\\");
     EXPECT_EQ(TableFilePath("KQK.ftw"), "KQK.ftw");
     SetEgtbPath("tables");
-    EXPECT_EQ(TableFilePath("KQK.ftw"), "tables/KQK.ftw");
+    EXPECT_EQ(TableFilePath("KQK.ftw"), std::string("tables") + PathSeparator + "KQK.ftw");
     SetEgtbPath("tables/");
     EXPECT_EQ(TableFilePath("KQK.ftw"), "tables/KQK.ftw");
     SetEgtbPath(""); // never the root of the file system
@@ -111,6 +112,8 @@ TEST_F(EgtbFiles, DirectoryNames) {
 TEST_F(EgtbFiles, PresenceNeedsTheFourLowerCaseFiles) {
     for (const char* name : {"KQK.FTW", "KQK.FTB", "KRK.FTW", "KRK.FTB", "KQK.ftw", "KQK.ftb"})
         Write(name, ThreeMan);
+    if (fs::exists(Directory / "kqk.ftw"))
+        GTEST_SKIP() << "a file system that ignores case has every spelling of a name at once";
     EXPECT_FALSE(CheckTablesPresent());
     for (const char* name : {"kqk.ftw", "kqk.ftb", "krk.ftw"}) Write(name, ThreeMan);
     EXPECT_FALSE(CheckTablesPresent());

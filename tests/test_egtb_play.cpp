@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/frontend.h"
@@ -25,7 +26,7 @@ class EgtbPlay : public testing::Test {
     }
     void SetUp() override {
         std::error_code error;
-        const fs::path program = fs::read_symlink("/proc/self/exe", error);
+        const fs::path program = ProgramFile();
         const fs::path dir = program.parent_path().parent_path();
         ASSERT_TRUE(fs::exists(dir / "kqk.ftw", error)) << "the build generates the tables";
         SetEgtbPath(dir.string());

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "movegen/movegen.h"
 #include "test_util.h"
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 // test program.
 fs::path TableDirectory() {
     std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const fs::path program = ProgramFile();
     for (fs::path dir : {program.parent_path().parent_path(), program.parent_path()})
         if (fs::exists(dir / "KQKR.bbw", error)) return dir;
     return {};

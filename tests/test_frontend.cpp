@@ -250,11 +250,11 @@ TEST_F(FrontendTest, HashOptions) {
 
     // A value may hold blanks.
     Run({"setoption name vexilegtbpath value tables here"});
-    EXPECT_EQ(EgtbPath, "tables here/");
+    EXPECT_EQ(EgtbPath, std::string("tables here") + EgtbSeparator);
     const std::string deep = "deep/" + std::string(150, 'd');
     const std::string line = "setoption name vexilegtbpath value " + deep;
     Run({line.c_str()}); // no cut at 100 characters
-    EXPECT_EQ(EgtbPath, deep + "/");
+    EXPECT_EQ(EgtbPath, deep + EgtbSeparator);
     Run({"setoption name MultiPV value 99"});
     EXPECT_EQ(Limits.MultiPv, 16);
 

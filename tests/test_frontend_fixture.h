@@ -30,6 +30,7 @@ class InterpreterTest : public ::testing::Test {
     }
     void TearDown() override {
         Protocol = TProtocol::Console;
+        MessagePrefix = ""; // a UCI test's prefix would hide later tests' messages
         EditMode = false;
         Limits.DepthLimited = false;
     }

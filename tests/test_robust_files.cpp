@@ -14,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "board/platform.h"
 #include "book/book.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
@@ -27,10 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where the build put the engine's data files (the book and the tables).
-fs::path BuildDirectory() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
-}
+fs::path BuildDirectory() { return fs::path(ProgramFile()).parent_path().parent_path(); }
 
 class RobustFiles : public testing::Test {
   protected:

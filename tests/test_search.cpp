@@ -488,31 +488,40 @@ TEST_F(ReportTest, ScoresBoundsAndTableHits) {
         {-12, "l", "score cp -12 upperbound "}, {40, "h", "score cp 40 lowerbound "},
     };
     for (const TScore& c : cases) {
+        Elapsed(0.1); // under a quarter second, so that no speed comes between the two
         std::string line = Line(9, c.Score, c.Bound);
         EXPECT_NE(line.find(std::string(" hashfull 0 ") + c.Text + "pv "), std::string::npos)
             << c.Score << ": " << line;
     }
     TbHits = 5;
+    Elapsed(0.1);
     EXPECT_NE(Line(9, 1).find("score cp 1 tbhits 5 pv "), std::string::npos);
 }
 
 TEST_F(ReportTest, XboardFormAndPosting) {
     Protocol = TProtocol::Xboard;
-    Elapsed(15.3405); // 1534 centiseconds, with nine milliseconds to spare for a busy machine
+    // 1534 centiseconds, with nine milliseconds to spare for a busy machine: the clock is set
+    // for every line once its capture has begun, which may itself take milliseconds.
+    auto line = [](int depth, int score, const char* bound = "e", bool kibitz = false) {
+        testing::internal::CaptureStdout();
+        Elapsed(15.3405);
+        Report(depth, score, bound, kibitz);
+        return testing::internal::GetCapturedStdout();
+    };
     // Selective depth, speed and table hits before a tab; mates as 100000 + N moves.
     DeepestPly = 15;
     TbHits = 4;
-    EXPECT_EQ(Line(12, 35), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n");
-    EXPECT_EQ(Line(12, 32697), "12 100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
-    EXPECT_EQ(Line(12, -32696), "12 -100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
-    EXPECT_EQ(Line(12, 35, "e", true), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n"
+    EXPECT_EQ(line(12, 35), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(line(12, 32697), "12 100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(line(12, -32696), "12 -100002 1534 20000 14 1303 4\te7e8q e1g1 \n");
+    EXPECT_EQ(line(12, 35, "e", true), "12 35 1534 20000 14 1303 4\te7e8q e1g1 \n"
                                        "tellics kibitz 12 35 1534 20000 14 1303 4\te7e8q e1g1 \n");
     TbHits = 0;
     PostMode = false;
-    EXPECT_EQ(Line(12, 35), "\n");
+    EXPECT_EQ(line(12, 35), "\n");
     PvEnd[1] = 0;
     PostMode = true;
-    EXPECT_EQ(Line(3, 0), "3 0 1534 20000 14 1303 0\t\n");
+    EXPECT_EQ(line(3, 0), "3 0 1534 20000 14 1303 0\t\n");
 }
 
 TEST_F(ReportTest, CurrentMoveLine) {

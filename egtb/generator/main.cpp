@@ -2,7 +2,6 @@
 // analysis and writes all table files of the engine into one directory.
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "board/platform.h"
 #include "board/tables.h"
 #include "egtb/generator/generator.h"
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     if (threads < 1) threads = 1;
     // Solving takes minutes of every core: find out first whether the results can be kept.
-    std::signal(SIGXFSZ, SIG_IGN); // a file size limit is then a write error like any other
+    IgnoreFileSizeSignal();
     if (std::string reason; !OutputDirectoryUsable(directory, reason)) {
         std::fprintf(stderr, "egtbgen: cannot write into %s: %s\n", directory.c_str(),
                      reason.c_str());
