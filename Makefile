@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build pgo run test sanitize bench install deb clean
+.PHONY: all build pgo run test sanitize bench install deb windows aarch64 cross-check clean
 
 all: build
 
@@ -43,6 +43,21 @@ install:
 deb: build
 	package/make-deb.sh build build-deb
 
+# Cross builds with the book and tables of build/, statically linked: build-windows/vexil.exe
+# and the archive build-windows/vexil-VERSION-windows-x86-64.zip (MinGW-w64), build-aarch64/vexil
+# and build-aarch64/vexil-VERSION-linux-aarch64.tar.gz (64-bit ARM Linux). cross-check makes
+# both and runs their tests under wine and qemu-user. The compilers and emulators are installed
+# with apt-get when missing.
+windows: build
+	JOBS=$(JOBS) package/make-cross.sh windows
+
+aarch64: build
+	JOBS=$(JOBS) package/make-cross.sh aarch64
+
+cross-check: build
+	JOBS=$(JOBS) package/make-cross.sh windows check
+	JOBS=$(JOBS) package/make-cross.sh aarch64 check
+
 bench: build
 	./tests/bench/perft-bench.py build/vexil
 	./build/vexil bench
@@ -50,4 +65,4 @@ bench: build
 	./tests/bench/endgame-bench.py --engine build/vexil
 
 clean:
-	rm -rf build build-sanitize build-deb build-pgo
+	rm -rf build build-sanitize build-deb build-pgo build-windows build-aarch64

@@ -19,11 +19,16 @@ would (the engine reads its input while it thinks, so a line sent too early may 
   <release-speed>   (first line only) the bounds assume a release build's speed of work that
                     is not the think (a perft before a timed move); skipped in a sanitizer build
 At the end of the file the input is closed and the engine must end by itself.
+
+A cross-built engine runs under the command in VEXIL_EMULATOR (wine, qemu-aarch64): its bounds
+are those of a sanitizer build, and address-space limits, which would hold the emulator too,
+are skipped.
 """
 import os
 import pathlib
 import re
 import resource
+import shlex
 import shutil
 import subprocess
 import sys
@@ -31,8 +36,10 @@ import threading
 import time
 
 PATIENCE = 120  # seconds for any wait without a bound of its own
-# A sanitizer build searches ten or more times slower, so its bounds are wider.
-SLOWNESS = 5 if os.environ.get("VEXIL_SANITIZED") else 1
+EMULATOR = shlex.split(os.environ.get("VEXIL_EMULATOR", ""))
+# A sanitizer build searches ten or more times slower, so its bounds are wider; so are those of
+# an emulated one, which also takes a while to start.
+SLOWNESS = 5 if os.environ.get("VEXIL_SANITIZED") or EMULATOR else 1
 
 
 class Engine:
@@ -41,7 +48,7 @@ class Engine:
             if megabytes:
                 size = megabytes << 20
                 resource.setrlimit(resource.RLIMIT_AS, (size, size))
-        self.process = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.process = subprocess.Popen(EMULATOR + [engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         cwd=work, preexec_fn=limit)
         self.lines = []
         self.changed = threading.Condition()
@@ -53,7 +60,8 @@ class Engine:
     def read(self):
         for raw in self.process.stdout:
             with self.changed:
-                self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+                # Windows ends its lines with CR LF.
+                self.lines.append(raw.decode(errors="replace").rstrip("\r\n"))
                 self.changed.notify_all()
         with self.changed:
             self.changed.notify_all()
@@ -161,6 +169,9 @@ def main():
     if first:
         if os.environ.get("VEXIL_SANITIZED"):
             print("skipped: an address-space limit leaves no room for the sanitizers")
+            sys.exit(77)
+        if EMULATOR:
+            print("skipped: an address-space limit would hold the emulator as well")
             sys.exit(77)
         megabytes = int(first.group(1))
         script = script[1:]

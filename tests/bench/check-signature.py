@@ -5,10 +5,13 @@ Usage: check-signature.py ENGINE SIGNATURE_FILE WORKDIR
 
 The count is the search's signature: a change meant to leave the search alone must keep it, and
 one that moves it updates the file and says "Bench: N" in its commit message. The run must also
-leave the directory as empty as it found it.
+leave the directory as empty as it found it. A cross-built engine runs under the command in
+VEXIL_EMULATOR (wine, qemu-aarch64).
 """
+import os
 import pathlib
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -21,8 +24,9 @@ def main():
     work = pathlib.Path(workdir)
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
-    run = subprocess.run([engine, "bench"], stdin=subprocess.DEVNULL, capture_output=True,
-                         cwd=work, timeout=600, text=True)
+    emulator = shlex.split(os.environ.get("VEXIL_EMULATOR", ""))
+    run = subprocess.run(emulator + [engine, "bench"], stdin=subprocess.DEVNULL, capture_output=True,
+                         cwd=work, timeout=1800, text=True)
     found = re.findall(r"^Nodes searched: (\d+)$", run.stdout, re.MULTILINE)
     problems = []
     if run.returncode != 0:
