@@ -90,6 +90,14 @@ std::string ProgramFile() {
 
 void PrepareStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }
 
+void EndProgram(int status) {
+    std::cout.flush();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    std::_Exit(status); // not reached
+}
+
 // Large pages on Windows need a privilege that a user's account lacks, so these are ordinary
 // pages, aligned all the same.
 void* AllocateLargeBlock(size_t bytes) { return _aligned_malloc(WholeHugePages(bytes), HugePage); }
@@ -118,6 +126,8 @@ std::string ProgramFile() {
 }
 
 void PrepareStandardInput() {}
+
+void EndProgram(int status) { std::exit(status); }
 
 void* AllocateLargeBlock(size_t bytes) {
     const size_t rounded = WholeHugePages(bytes);

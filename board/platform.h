@@ -46,6 +46,11 @@ void PrepareStandardInput();
 // the end of input.
 bool ReadInputLine(std::string& line);
 
+// Ends the program with `status` once its output is out, while the input thread may still wait
+// in a read. On Windows the C library's exit would lock every stream to flush it, standard input
+// too, and so wait for that read to end: there the process ends at once instead.
+[[noreturn]] void EndProgram(int status);
+
 // An uninitialised block for a large table, on huge pages where the system offers them (a
 // probe is one random access into many megabytes); nullptr if there is not enough memory.
 // Only ReleaseLargeBlock frees it.

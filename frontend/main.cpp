@@ -3,6 +3,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "board/platform.h"
 #include "frontend/datafiles.h"
 #include "frontend/frontend.h"
 #include "search/search.h"
@@ -42,5 +43,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     MainLoop();
-    return 0;
+    EndProgram(0); // the input reader may still wait in a read
 }

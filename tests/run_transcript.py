@@ -21,8 +21,8 @@ would (the engine reads its input while it thinks, so a line sent too early may 
 At the end of the file the input is closed and the engine must end by itself.
 
 A cross-built engine runs under the command in VEXIL_EMULATOR (wine, qemu-aarch64): its bounds
-are those of a sanitizer build, and address-space limits, which would hold the emulator too,
-are skipped.
+are those of a sanitizer build, and what a sanitizer build skips is skipped (address-space
+limits would hold the emulator too).
 """
 import os
 import pathlib
@@ -48,8 +48,8 @@ class Engine:
             if megabytes:
                 size = megabytes << 20
                 resource.setrlimit(resource.RLIMIT_AS, (size, size))
-        self.process = subprocess.Popen(EMULATOR + [engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        cwd=work, preexec_fn=limit)
+        self.process = subprocess.Popen(EMULATOR + [engine], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, cwd=work, preexec_fn=limit)
         self.lines = []
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self.read, daemon=True)
@@ -161,7 +161,7 @@ def main():
     script = [piece + b"\n" for piece in pieces[:-1]] + ([pieces[-1]] if pieces[-1] else [])
     megabytes = 0
     if script and re.fullmatch(rb"<release-speed>\n?", script[0]):
-        if os.environ.get("VEXIL_SANITIZED"):
+        if os.environ.get("VEXIL_SANITIZED") or EMULATOR:
             print("skipped: the bounds hold at a release build's speed")
             sys.exit(77)
         script = script[1:]

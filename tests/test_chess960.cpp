@@ -10,7 +10,11 @@ namespace {
 
 class Chess960Test : public ::testing::Test {
   protected:
-    void SetUp() override { InitBoard(); }
+    void SetUp() override {
+        InitBoard();
+        // The game starts afresh here, as setboard starts one, whatever a test before left.
+        UnrecordedPositions = 0;
+    }
     void TearDown() override {
         Chess960 = CastlingWrittenAsOO = false;
         ASSERT_TRUE(SetPosition(StartPositionText));

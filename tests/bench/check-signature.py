@@ -25,8 +25,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     emulator = shlex.split(os.environ.get("VEXIL_EMULATOR", ""))
-    run = subprocess.run(emulator + [engine, "bench"], stdin=subprocess.DEVNULL, capture_output=True,
-                         cwd=work, timeout=1800, text=True)
+    run = subprocess.run(emulator + [engine, "bench"], stdin=subprocess.DEVNULL,
+                         capture_output=True, cwd=work, timeout=1800, text=True)
     found = re.findall(r"^Nodes searched: (\d+)$", run.stdout, re.MULTILINE)
     problems = []
     if run.returncode != 0:
