@@ -83,7 +83,10 @@ void TellUser(std::string_view text);
 // UCI entries.
 void UciIdentify();
 void UciSetOption(const TLine& line);
+// "position": an illegal move in its list is named and the position before the line stays.
 void UciPosition(const TLine& line);
+// The position of the last "position" line taken (the start position before any).
+void UciRestorePosition();
 // The search limits of "go" for the coming think (the clock words go to ClockUciGo).
 void UciGo(const TLine& line);
 

@@ -112,6 +112,14 @@ void StartUp(bool readConfiguration) {
 }
 
 void NewGame() {
+    ResetGamePosition();
+    ClearHash();
+    ResetKillers();
+    ResetSearchHistory();
+    ResignCount = 0;
+}
+
+void ResetGamePosition() {
     SetGamePosition(StartPositionText);
     PostMode = true;
     Fifty[1] = 0;
@@ -121,10 +129,7 @@ void NewGame() {
     UseBook = BookAvailable;
     GameMoveCount = 1;
     UnrecordedPositions = 0;
-    ClearHash();
-    ResetKillers();
-    ResetSearchHistory();
-    ResignCount = ForcedWhiteMoves = ForcedBlackMoves = 0;
+    ForcedWhiteMoves = ForcedBlackMoves = 0;
 }
 
 void MainLoop() {
@@ -188,9 +193,11 @@ void ThinkAndMove() {
         return;
     }
 
-    // Step 3. The opening book, when the think has no limits a book move could break.
+    // Step 3. The opening book, when the think has no limits a book move could break: a depth
+    // or node limit without a clock asks for a search.
+    const bool searchAsked = uci && !UciGoClocked && (Limits.DepthLimited || Limits.NodeLimit != 0);
     const bool bookAllowed = !Limits.Infinite && !Limits.Pondering && Limits.MateLimit == 0 &&
-                             Limits.SearchMoveCount == 0;
+                             Limits.SearchMoveCount == 0 && !searchAsked;
     if (UseBook && bookAllowed) move = BookMove();
 
     bool scored = true, searched = false;
@@ -219,10 +226,13 @@ void ThinkAndMove() {
         scored = RootScore != NoRootScore;
     }
 
-    // Steps 7 to 11. The move on the board, in the game record and on the output.
+    // Steps 7 to 11. The move on the board, in the game record and on the output, with the
+    // reply the search expects when it has one.
     std::string text = MoveToText(move);
+    const uint32_t reply = searched && RootLine[1] == move ? ExpectedReply() : 0;
     PlayGameMove(move);
     RecordGamePosition();
+    if (uci && reply) text += " ponder " + MoveToText(reply);
     SendLine((Protocol == TProtocol::Xboard ? "move " : "bestmove ") + text);
 
     // Step 12. Results.
@@ -241,6 +251,8 @@ void ThinkAndMove() {
         }
     }
 
-    // Step 14. The move is made: the engine waits for the opponent.
+    // Step 14. The move is made: the engine waits for the opponent. A UCI interface sends the
+    // position again with the move, so until then the board is the one it set.
     EngineToMove = false;
+    if (uci) UciRestorePosition();
 }

@@ -42,6 +42,9 @@ extern int32_t MoveOverhead;
 void StartUp(bool readConfiguration = true);
 // Start position and the per-game resets.
 void NewGame();
+// The start position and the game's own state, keeping what the search has learnt (the hash
+// tables, killers and history): a UCI "position" line, which every move repeats, starts here.
+void ResetGamePosition();
 // Reads lines and moves when asked until "quit" or the end of input.
 void MainLoop();
 // One engine move: book or search, then the move line, results and resignation.

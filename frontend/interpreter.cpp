@@ -67,7 +67,12 @@ void Help(const TLine&) {
 }
 
 void Setboard(const TLine& line) {
-    if (SetGamePosition(line.Rest)) {
+    // xboard shows the reason for a refused position only in this form.
+    const char* prefix = MessagePrefix;
+    if (Protocol == TProtocol::Xboard) MessagePrefix = "tellusererror ";
+    const bool placed = SetGamePosition(line.Rest);
+    MessagePrefix = prefix;
+    if (placed) {
         EditMode = false;
         UnrecordedPositions = 0;
     }
@@ -298,6 +303,7 @@ const TEntry Entries[] = {
     {"remove", Always, Remove},
     {"quit", Always, Quit},
     {"random otim ? draw result accepted easy hard stop ponderhit", Always, Nothing},
+    {"computer name rating nps egtpath cores", Xboard, Nothing},
     {"force", Xboard, Force},
     {"go", Always, Go},
     {"white", Xboard, WhiteEntry},
@@ -335,5 +341,8 @@ void InterpretLine(std::string_view text) {
             return;
         }
     }
-    TellUser("Unknown command," + std::string(line.Word));
+    if (Protocol == TProtocol::Xboard)
+        SendLine("Error (unknown command): " + std::string(line.Word));
+    else
+        TellUser("Unknown command," + std::string(line.Word));
 }

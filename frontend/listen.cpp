@@ -126,8 +126,9 @@ bool XboardLine(const TLine& line, const std::string& text) {
     if (word == "?") return End(TThinkEnd::Stopped);
     // Lines about later moves: answered after this one.
     for (std::string_view later :
-         {"ping", "time", "otim", "level", "st", "sd", "random", "accepted", "rejected", "computer",
-          "name", "rating", "ics", "draw", "hint", "bk", "protover", "option"})
+         {"ping",     "time",     "otim",     "level", "st",      "sd",       "random",
+          "accepted", "rejected", "computer", "nps",   "egtpath", "cores",    "name",
+          "rating",   "ics",      "draw",     "hint",  "bk",      "protover", "option"})
         if (word == later) return Keep(text);
     // "force", "new", "result", a move, a take-back or a new position: the game this think
     // was for has gone, so no move is played.

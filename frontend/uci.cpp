@@ -109,28 +109,36 @@ void UciSetOption(const TLine& line) {
     TellUser("Unknown option: " + std::string(name));
 }
 
-void UciPosition(const TLine& line) {
-    std::string_view text = line.Text;
+namespace {
+
+// The last "position" line taken whole; empty before the first.
+std::string AcceptedPosition;
+
+// Sets up the position of a "position" line; false, with the word in `illegal`, when a move of
+// its list is not legal there (words that are no move text at all are passed over).
+bool ApplyPosition(std::string_view text, std::string& illegal) {
+    const TLine line = SplitLine(text);
+    text = line.Text;
     TWords words{Arguments(line)};
     std::string_view first = NextWord(words);
     size_t moves = text.find("moves");
     bool placed = true;
     if (first == "startpos") {
-        NewGame();
+        ResetGamePosition();
     } else {
         // The position text runs from the word after "fen" up to the blank before "moves".
         size_t start = line.Rest.empty() ? text.size() : size_t(line.Rest.data() - text.data());
         start += first.size() + 1;
         size_t end = moves == std::string_view::npos ? text.size() : moves - 1;
         std::string_view fen = start < end ? text.substr(start, end - start) : std::string_view{};
-        NewGame();
+        ResetGamePosition();
         UseBook = false;
         placed = SetGamePosition(fen);
     }
     // Until a position is accepted the engine has none the interface knows.
     PositionRefused = !placed;
     // Moves meant for a position that was refused would be played on another one.
-    if (moves == std::string_view::npos || !placed) return;
+    if (moves == std::string_view::npos || !placed) return true;
     size_t firstMove = moves + 6;
     TWords list{firstMove < text.size() ? text.substr(firstMove) : std::string_view{}};
     while (!AtEnd(list)) {
@@ -138,9 +146,36 @@ void UciPosition(const TLine& line) {
         if (word.empty()) break;
         if (!LooksLikeMoveText(word)) continue;
         uint32_t move = LegalMoveFromText(word);
-        if (!move) break; // the rest would follow from a position the board does not have
+        if (!move) {
+            illegal = word;
+            return false;
+        }
         PlayGameMove(move);
     }
+    return true;
+}
+
+} // namespace
+
+void UciPosition(const TLine& line) {
+    const bool refused = PositionRefused;
+    std::string illegal;
+    if (ApplyPosition(line.Text, illegal)) {
+        if (!PositionRefused) AcceptedPosition = line.Text;
+        return;
+    }
+    // Half a list would leave a position the interface does not have.
+    TellUser("Illegal move: " + illegal);
+    UciRestorePosition();
+    PositionRefused = refused;
+}
+
+void UciRestorePosition() {
+    std::string illegal;
+    if (AcceptedPosition.empty())
+        ResetGamePosition();
+    else
+        ApplyPosition(AcceptedPosition, illegal);
 }
 
 void UciGo(const TLine& line) {

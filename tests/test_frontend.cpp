@@ -62,18 +62,35 @@ TEST_F(FrontendTest, UciPromotionLetters) {
         EXPECT_EQ(PieceAt(E8), piece) << text;
         EXPECT_EQ(SideToMove, Black) << text;
     }
-    // A fifth character that names no piece is no move.
-    Run({"position fen 8/4P1k1/8/8/8/8/8/K7 w - - moves e7e8x"});
+    // A fifth character that names no piece is no move: the position before the line stays.
+    Run({"position fen 8/4P1k1/8/8/8/8/8/K7 w - -"});
+    EXPECT_EQ(Run({"position fen 8/4P1k1/8/8/8/8/8/K7 w - - moves e7e8x"}),
+              "Illegal move: e7e8x\n");
     EXPECT_EQ(PieceAt(E7), Pawn);
     EXPECT_EQ(SideToMove, White);
 }
 
-TEST_F(FrontendTest, UciMovesStopAtTheFirstIllegalOne) {
+// A list with an illegal move is named and not played at all; the position of the last line
+// taken stays, and a second "go" searches it again rather than the position after the move.
+TEST_F(FrontendTest, UciIllegalMoveKeepsThePositionBefore) {
     Protocol = TProtocol::Uci;
-    Run({"position startpos moves e2e4 zz e7e5 e1e3 d2d4"});
-    EXPECT_EQ(GameMoveCount, 3); // "zz" is skipped, e1e3 ends the list
+    Run({"position startpos moves e2e4 zz e7e5"}); // "zz" is no move text: passed over
+    EXPECT_EQ(GameMoveCount, 3);
+    EXPECT_EQ(Run({"position startpos moves e2e4 e7e5 e1e3 d2d4"}), "Illegal move: e1e3\n");
+    EXPECT_EQ(GameMoveCount, 3);
     EXPECT_EQ(PieceAt(D2), Pawn);
     EXPECT_EQ(SideToMove, White);
+    const uint64_t key = Tree[1].Key;
+    for (int go = 1; go <= 2; go++) {
+        Run({"go depth 3"});
+        testing::internal::CaptureStdout();
+        ThinkAndMove();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("pv b1c3 b8c6 g1f3 \nbestmove b1c3 ponder b8c6\n"), std::string::npos)
+            << out;
+        EXPECT_EQ(Tree[1].Key, key);
+        EXPECT_EQ(GameMoveCount, 3);
+    }
 
     // Moves meant for a refused position are not played on the start position.
     std::string out = Run({"position fen 8/8/8/8/8/8/8/K7 w - - moves e2e4"});

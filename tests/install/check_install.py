@@ -126,7 +126,7 @@ def check_play(engine, book):
     book = shown_path(book)
     work = pathlib.Path(tempfile.mkdtemp(prefix="vexil-empty-"))
     work.chmod(0o555)
-    uci = ("uci\nposition startpos\ngo depth 3\n"
+    uci = ("uci\nposition startpos\ngo movetime 1000\n"
            "position fen 8/8/8/8/8/3k4/2R5/K7 w - - 0 1\ngo depth 5\n"
            "position fen 8/8/8/8/3Q4/6p1/6k1/1K6 w - - 1 98\ngo depth 5\n"
            "setoption name OwnBook value false\nposition startpos\ngo depth 3\nquit\n")

@@ -133,7 +133,7 @@ check() { # label: the game ended by the rules and the engine never disagreed wi
         grep -E '<first : (Illegal move|Error)' "$debug" | head -5
         failed=1
     fi
-    grep -o '<first : Unknown command,.*' "$debug" | sort | uniq -c | sed "s/^/$label: ignored: /"
+    grep -o '<first : Error (unknown command): .*' "$debug" | sort | uniq -c | sed "s/^/$label: ignored: /"
     return $failed
 }
 

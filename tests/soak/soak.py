@@ -118,8 +118,9 @@ class Engine:
     def note(self, line):
         if not self.is_vexil:
             return
-        if line.startswith("Unknown command,") and line != "Unknown command,ucinewgame":
-            self.notes.append(line)
+        if line.startswith(("Unknown command,", "Error (unknown command): ")):
+            if not line.endswith("ucinewgame"):
+                self.notes.append(line)
         elif line.startswith(("Error", "Illegal", "info string")) or RESULT_LINE.match(line):
             self.notes.append(line)
 
