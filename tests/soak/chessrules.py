@@ -2,7 +2,9 @@
 
 A position knows its legal moves in coordinate notation (e2e4, e7e8q, e1g1 for castling),
 plays them, and tells when the game is over: checkmate, stalemate, the fifty-move rule,
-threefold repetition and insufficient material.
+threefold repetition and insufficient material. In Chess960 (chess960=True) the castling field
+is read as Shredder-FEN or X-FEN, the rights are the squares of the rooks that may castle, and
+castling is written as the king taking its own rook (f1g1), as UCI engines write it then.
 """
 
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -30,7 +32,7 @@ def on_board(file, rank):
 class Position:
     """Board as 64 characters ('.' empty, FEN letters), side 'w' or 'b', rights, ep square."""
 
-    def __init__(self, fen=START):
+    def __init__(self, fen=START, chess960=False):
         fields = fen.split()
         self.board = ["."] * 64
         rank, file = 7, 0
@@ -44,9 +46,57 @@ class Position:
                 file += 1
         self.side = fields[1] if len(fields) > 1 else "w"
         self.castling = fields[2] if len(fields) > 2 and fields[2] != "-" else ""
+        self.chess960 = chess960
+        if chess960:
+            self.castling = self._castling_rooks(self.castling)
         self.ep = square_of(fields[3]) if len(fields) > 3 and fields[3] != "-" else None
         self.halfmoves = int(fields[4]) if len(fields) > 4 else 0
         self.history = [self.key()]
+
+    def _castling_rooks(self, field):
+        """The squares of the rooks the field gives rights to: K/Q the outermost rook on that
+        side of the king, a file letter the rook on that file."""
+        rooks = set()
+        for c in field:
+            white = c.isupper()
+            rank, rook = (0, "R") if white else (7, "r")
+            king = self.board.index("K" if white else "k")
+            if king // 8 != rank:
+                continue
+            letter = c.upper()
+            if letter == "K":
+                files = range(7, king % 8, -1)
+            elif letter == "Q":
+                files = range(0, king % 8)
+            else:
+                files = [ord(letter) - ord("A")]
+            for f in files:
+                if 0 <= f < 8 and self.board[8 * rank + f] == rook:
+                    rooks.add(8 * rank + f)
+                    break
+        return frozenset(rooks)
+
+    def castling_text(self, move):
+        """xboard's O-O / O-O-O for a Chess960 castling move, else the move itself."""
+        s, t = square_of(move[:2]), square_of(move[2:4])
+        if self.chess960 and self.board[s].upper() == "K" and \
+                self.colour(self.board[t]) == self.colour(self.board[s]):
+            return "O-O" if t > s else "O-O-O"
+        return move
+
+    def castling_move(self, text):
+        """The move written O-O or O-O-O by the side to move (0-0 too), or None."""
+        king_side = text in ("O-O", "0-0")
+        for move in self.legal_moves():
+            s, t = square_of(move[:2]), square_of(move[2:4])
+            if self.board[s].upper() != "K":
+                continue
+            if self.chess960:
+                if self.colour(self.board[t]) == self.side and (t > s) == king_side:
+                    return move
+            elif abs(t - s) == 2 and (t > s) == king_side:
+                return move
+        return None
 
     def key(self):
         # The en-passant square counts only when a capture there is possible, as the rules say.
@@ -152,6 +202,9 @@ class Position:
         yield from self._castling_moves()
 
     def _castling_moves(self):
+        if self.chess960:
+            yield from self._castling_moves_960()
+            return
         b, enemy = self.board, "b" if self.side == "w" else "w"
         rank, king, rook = (0, "K", "R") if self.side == "w" else (7, "k", "r")
         rights = ("K", "Q") if self.side == "w" else ("k", "q")
@@ -164,6 +217,31 @@ class Position:
         if rights[1] in self.castling and b[e - 4] == rook and b[e - 1] == b[e - 2] == b[e - 3] == ".":
             if not self.attacked(e - 1, enemy) and not self.attacked(e - 2, enemy):
                 yield square_name(e) + square_name(e - 2)
+
+    def _castling_moves_960(self):
+        """King and rook to g/f or c/d: every square either crosses or reaches empty but for
+        the two of them, the king's squares from its start to its target not attacked (the
+        target is tested again once the rook has gone, by legal_moves)."""
+        b, enemy = self.board, "b" if self.side == "w" else "w"
+        rook = "R" if self.side == "w" else "r"
+        king = self.king_square(self.side)
+        rank = king // 8
+        for rook_square in sorted(self.castling):
+            if rook_square // 8 != rank or b[rook_square] != rook:
+                continue
+            king_side = rook_square > king
+            king_to = 8 * rank + (6 if king_side else 2)
+            rook_to = 8 * rank + (5 if king_side else 3)
+            span = (min(king, king_to, rook_square, rook_to), max(king, king_to, rook_square, rook_to))
+            crossed = [sq for sq in range(span[0], span[1] + 1)
+                       if min(king, king_to) <= sq <= max(king, king_to)
+                       or min(rook_square, rook_to) <= sq <= max(rook_square, rook_to)]
+            if any(b[sq] != "." for sq in crossed if sq not in (king, rook_square)):
+                continue
+            walk = range(min(king, king_to), max(king, king_to) + 1)
+            if any(self.attacked(sq, enemy) for sq in walk):
+                continue
+            yield square_name(king) + square_name(rook_square)
 
     def legal_moves(self):
         moves = []
@@ -180,18 +258,33 @@ class Position:
         b = self.board
         s, t = square_of(move[:2]), square_of(move[2:4])
         piece = b[s]
+        if self.chess960 and piece.upper() == "K" and self.colour(b[t]) == self.side:
+            rank, rook = s // 8, b[t]
+            b[s] = b[t] = "."
+            b[8 * rank + (6 if t > s else 2)], b[8 * rank + (5 if t > s else 3)] = piece, rook
+            self.castling = frozenset(r for r in self.castling if r // 8 != rank)
+            self.ep = None
+            self.halfmoves += 1
+            self.side = "b" if self.side == "w" else "w"
+            return undo
         capture = b[t] != "."
         if piece.upper() == "P" and t == self.ep and not capture:
             b[t - 8 if piece == "P" else t + 8] = "."
             capture = True
-        if piece.upper() == "K" and abs(t - s) == 2:
+        if piece.upper() == "K" and abs(t - s) == 2 and not self.chess960:
             rook_from, rook_to = (s + 3, s + 1) if t > s else (s - 4, s - 1)
             b[rook_to], b[rook_from] = b[rook_from], "."
         b[t], b[s] = piece, "."
         if len(move) == 5:
             b[t] = move[4].upper() if piece == "P" else move[4].lower()
         self.ep = (s + t) // 2 if piece.upper() == "P" and abs(t - s) == 16 else None
+        if self.chess960:
+            home = 0 if piece.isupper() else 7
+            self.castling = frozenset(r for r in self.castling if r not in (s, t) and
+                                      not (piece.upper() == "K" and r // 8 == home))
         for square, right in ((4, "KQ"), (0, "Q"), (7, "K"), (60, "kq"), (56, "q"), (63, "k")):
+            if self.chess960:
+                break
             if s == square or t == square:
                 self.castling = "".join(c for c in self.castling if c not in right)
         self.halfmoves = 0 if capture or piece.upper() == "P" else self.halfmoves + 1

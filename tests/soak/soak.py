@@ -8,11 +8,17 @@ memory after every game (the engine processes live for a whole series of games).
 
 Usage: soak.py --engine build/vexil --games 100 --tc 40/10 [--tc 10+0.1] [--tc mt100]
                [--parallel 12] [--pairings vexil-uci:vexil-xboard,vexil-uci:glaurung,...]
-               [--out DIR]
-Opponents: vexil-uci, vexil-xboard, fairymax, phalanx (xboard), glaurung, toga2 (UCI).
+               [--out DIR] [--chess960 [--seed N]] [--stockfish-elo N]
+Opponents: vexil-uci, vexil-xboard, fairymax, phalanx (xboard), glaurung, toga2, stockfish (UCI).
+
+With --chess960 every pair of games starts from a random Chess960 position (each engine has
+White once): UCI engines get UCI_Chess960 and "position fen", xboard engines "variant
+fischerandom" and "setboard", castling goes as the king taking its rook in UCI and as O-O /
+O-O-O in xboard. Stockfish plays at the strength --stockfish-elo gives (UCI_LimitStrength).
 """
 import argparse
 import collections
+import random
 import json
 import os
 import pathlib
@@ -26,7 +32,7 @@ import time
 from concurrent.futures import ProcessPoolExecutor
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from chessrules import Position  # noqa: E402
+from chessrules import START, Position  # noqa: E402
 
 DATA_SUFFIXES = (".bk", ".ftw", ".ftb", ".bbw", ".bbb", ".dtw", ".dtb")
 HANG_GRACE = 10.0  # seconds past an engine's remaining clock before it counts as hung
@@ -40,7 +46,29 @@ CASTLING_TEXT = {"O-O": "g", "0-0": "g", "O-O-O": "c", "0-0-0": "c"}
 # UCI opponents and their settings: one thread each (Glaurung would take seven), no pondering,
 # a table of the engine's own size.
 UCI_PEERS = {"glaurung": (("Threads", 1), ("Ponder", "false"), ("Hash", 32)),
-             "toga2": (("Number of Threads", 1), ("Ponder", "false"), ("Hash", 32))}
+             "toga2": (("Number of Threads", 1), ("Ponder", "false"), ("Hash", 32)),
+             "stockfish": (("Threads", 1), ("Ponder", "false"), ("Hash", 32))}
+
+
+def chess960_start(n):
+    """Start position number n (0..959) in the usual numbering, in Shredder-FEN."""
+    rank = [None] * 8
+    n, light = divmod(n, 4)
+    rank[2 * light + 1] = "B"
+    n, dark = divmod(n, 4)
+    rank[2 * dark] = "B"
+    n, queen = divmod(n, 6)
+    rank[[i for i in range(8) if rank[i] is None][queen]] = "Q"
+    knights = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)][n]
+    free = [i for i in range(8) if rank[i] is None]
+    for k in knights:
+        rank[free[k]] = "N"
+    for i, piece in zip([i for i in range(8) if rank[i] is None], "RKR"):
+        rank[i] = piece
+    back = "".join(rank)
+    rooks = [chr(ord("A") + i) for i, p in enumerate(back) if p == "R"]
+    rights = rooks[1] + rooks[0] + rooks[1].lower() + rooks[0].lower()
+    return f"{back.lower()}/pppppppp/8/8/8/8/PPPPPPPP/{back} w {rights} - 0 1"
 
 
 class EngineDied(Exception):
@@ -211,10 +239,14 @@ def prepare_workdir(path, vexil):
             (path / data.name).symlink_to(data)
 
 
-def play_game(white, black, tc, record):
-    """Plays one game; fills `record` with the result and what went wrong."""
-    position = Position()
+def play_game(white, black, tc, record, start=None):
+    """Plays one game, from the Chess960 position `start` when given; fills `record` with the
+    result and what went wrong."""
+    chess960 = start is not None
+    position = Position(start or START, chess960=chess960)
+    record["start"] = start
     moves = []
+    xboard_moves = []  # the same moves as xboard engines are sent them (O-O in Chess960)
     clocks = {"w": tc.base, "b": tc.base}
     engines = {"w": white, "b": black}
     for side, engine in engines.items():
@@ -225,6 +257,9 @@ def play_game(white, black, tc, record):
             engine.wait_for(lambda l: l == "readyok", 10)
         else:
             engine.send("new")
+            if chess960:
+                engine.send("variant fischerandom")
+                engine.send(f"setboard {start}")
             engine.send("random")
             engine.send(tc.xboard_level())
             engine.send("post" if engine.is_vexil else "nopost")
@@ -251,7 +286,8 @@ def play_game(white, black, tc, record):
         if tc.movetime is not None:
             clocks[side] = tc.movetime
         if engine.protocol == "uci":
-            command = "position startpos" + (" moves " + " ".join(moves) if moves else "")
+            command = (f"position fen {start}" if chess960 else "position startpos") + \
+                (" moves " + " ".join(moves) if moves else "")
             go = f"go wtime {int(clocks['w'] * 1000)} btime {int(clocks['b'] * 1000)}"
             if tc.movetime is not None:
                 go = f"go movetime {int(tc.movetime * 1000)}"
@@ -270,12 +306,12 @@ def play_game(white, black, tc, record):
                 # Everything so far (nothing, or White's first move) in force mode, then go.
                 if moves:
                     engine.send("force")
-                    for m in moves:
+                    for m in xboard_moves:
                         engine.send(m)
                 engine.send("go")
                 started[side] = True
             else:
-                engine.send(moves[-1])
+                engine.send(xboard_moves[-1])
         deadline = sent + clocks[side] + HANG_GRACE
         try:
             if engine.protocol == "uci":
@@ -325,7 +361,9 @@ def play_game(white, black, tc, record):
         clocks[side] += tc.increment
         if tc.moves and (moves_made + 1) % tc.moves == 0:
             clocks[side] += tc.base
-        if text in CASTLING_TEXT:
+        if text in CASTLING_TEXT and chess960:
+            text = position.castling_move(text) or text
+        elif text in CASTLING_TEXT:
             # xboard engines may write castling as O-O / O-O-O (Phalanx does).
             rank = "1" if side == "w" else "8"
             text = "e" + rank + CASTLING_TEXT[text] + rank
@@ -335,6 +373,7 @@ def play_game(white, black, tc, record):
             record["result"] = "0-1" if side == "w" else "1-0"
             record["reason"] = "illegal move"
             break
+        xboard_moves.append(position.castling_text(move))
         position.play(move)
         moves.append(move)
     # A claim the engine makes with its last move arrives just after it; claims seen before
@@ -370,20 +409,28 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
         if is_vexil:
             prepare_workdir(workdir, args.engine)
         options = args.engine_options if is_vexil else UCI_PEERS.get(kind, ())
+        if kind == "stockfish" and args.stockfish_elo:
+            options = options + (("UCI_LimitStrength", "true"), ("UCI_Elo", args.stockfish_elo))
+        if args.chess960 and protocol == "uci":
+            options = tuple(options) + (("UCI_Chess960", "true"),)
         engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil, options))
     records = []
     memory = {e.label: [] for e in engines if e.is_vexil}
     for e in engines:
         if e.is_vexil:
             memory[e.label].append(e.rss_kb())
+    starts = random.Random(f"{args.seed}-{series_id}")
+    start = None
     try:
         for g in range(games):
             white, black = (engines[0], engines[1]) if g % 2 == 0 else (engines[1], engines[0])
+            if args.chess960 and g % 2 == 0:
+                start = chess960_start(starts.randrange(960))
             record = {"series": series_id, "tc": tc.text, "white": white.label,
                       "black": black.label, "protocol_errors": [],
                       "claims_in_play": [], "final_claims": [], "thinks": []}
             try:
-                play_game(white, black, tc, record)
+                play_game(white, black, tc, record, start)
             except (EngineDied, TimeoutError) as fault:
                 # Between moves (new game set-up): count it as a crash of that engine.
                 record.update(result="*", reason="crash between moves", crash=str(fault))
@@ -535,6 +582,11 @@ def main():
     parser.add_argument("--series", type=int, default=0,
                         help="games per engine process pair (default: the games split evenly)")
     parser.add_argument("--out", default="soak-results")
+    parser.add_argument("--chess960", action="store_true",
+                        help="every pair of games from a random Chess960 start position")
+    parser.add_argument("--seed", default="960", help="of the Chess960 start positions")
+    parser.add_argument("--stockfish-elo", type=int, default=0,
+                        help="stockfish's strength (UCI_Elo); 0 plays at full strength")
     parser.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
                         help="an option of the engine, in either protocol ('Move Overhead=100')")
     args = parser.parse_args()
