@@ -19,6 +19,23 @@ struct TSavedPosition {
 };
 TSavedPosition BeforeEdit;
 
+void EditCastlingChess960(TTree& node) {
+    const int kings[2] = {FirstBit(WhiteKing), FirstBit(BlackKing)};
+    int rooks[CastlingRightCount] = {NoSquare, NoSquare, NoSquare, NoSquare};
+    for (int colour = White; colour <= Black; colour++) {
+        const int base = colour == White ? 0 : 56, king = kings[colour];
+        const Bitboard own = colour == White ? WhiteRooks : BlackRooks;
+        if (king < base || king >= base + 8) continue;
+        for (int square = base + 7; square > king && rooks[2 * colour] == NoSquare; square--)
+            if (own & Bit(square)) rooks[2 * colour] = square;
+        for (int square = base; square < king && rooks[2 * colour + 1] == NoSquare; square++)
+            if (own & Bit(square)) rooks[2 * colour + 1] = square;
+    }
+    SetCastlingSquares(kings, rooks);
+    for (int index = 0; index < CastlingRightCount; index++)
+        if (rooks[index] != NoSquare) node.Castling |= 1 << index;
+}
+
 // Why the edited board cannot become the game position with `side` to move, or null.
 const char* EditBoardFault(int side) {
     if (BitCount(WhiteKing) != 1) return WhiteKing ? "more than one white king" : "no white king";
@@ -85,18 +102,23 @@ void LeaveEditMode() {
     Fifty[1] = 0;
     MovesToGo = MovesPerControl;
 
-    // Step 2. Castling rights from where kings and rooks stand.
+    // Step 2. Castling rights from where kings and rooks stand: on their usual squares, or in
+    // Chess960 for the outermost rook on either side of a king on its back rank.
     TTree& node = Tree[1];
     node.EpSquare = 0;
     node.Castling = 0;
-    SetStandardCastling();
-    if (WhiteKing & SetMask[E1]) {
-        if (WhiteRooks & SetMask[H1]) node.Castling |= WhiteKingSideRight;
-        if (WhiteRooks & SetMask[A1]) node.Castling |= WhiteQueenSideRight;
-    }
-    if (BlackKing & SetMask[E8]) {
-        if (BlackRooks & SetMask[H8]) node.Castling |= BlackKingSideRight;
-        if (BlackRooks & SetMask[A8]) node.Castling |= BlackQueenSideRight;
+    if (Chess960) {
+        EditCastlingChess960(node);
+    } else {
+        SetStandardCastling();
+        if (WhiteKing & SetMask[E1]) {
+            if (WhiteRooks & SetMask[H1]) node.Castling |= WhiteKingSideRight;
+            if (WhiteRooks & SetMask[A1]) node.Castling |= WhiteQueenSideRight;
+        }
+        if (BlackKing & SetMask[E8]) {
+            if (BlackRooks & SetMask[H8]) node.Castling |= BlackKingSideRight;
+            if (BlackRooks & SetMask[A8]) node.Castling |= BlackQueenSideRight;
+        }
     }
 
     // Steps 3 and 4. Unions, material, keys, king squares and the check flag.
