@@ -16,36 +16,13 @@ import random
 import re
 import shutil
 import subprocess
+import pathlib
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "soak"))
+from chessrules import chess960_start  # noqa: E402
+
 DEPTH = 4
-
-
-def start_position(n):
-    """Start position number n (0..959) of the usual numbering, as a back rank of letters."""
-    rank = [None] * 8
-    n, light = divmod(n, 4)
-    rank[2 * light + 1] = "B"
-    n, dark = divmod(n, 4)
-    rank[2 * dark] = "B"
-    n, queen = divmod(n, 6)
-    free = [i for i in range(8) if rank[i] is None]
-    rank[free[queen]] = "Q"
-    knights = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)][n]
-    free = [i for i in range(8) if rank[i] is None]
-    for k in knights:
-        rank[free[k]] = "N"
-    free = [i for i in range(8) if rank[i] is None]
-    for i, piece in zip(free, "RKR"):
-        rank[i] = piece
-    return "".join(rank)
-
-
-def start_fen(n):
-    back = start_position(n)
-    files = [chr(ord("A") + i) for i, p in enumerate(back) if p == "R"]
-    rights = files[1] + files[0] + files[1].lower() + files[0].lower()
-    return f"{back.lower()}/pppppppp/8/8/8/8/PPPPPPPP/{back} w {rights} - 0 1"
 
 
 def to_xfen(fen):
@@ -150,7 +127,7 @@ class Engine(Process):
 
 def walk(stockfish, rng):
     """A position with castling rights after random moves from a random start, or None."""
-    fen = start_fen(rng.randrange(960))
+    fen = chess960_start(rng.randrange(960))
     moves = []
     for _ in range(rng.randrange(2, 40)):
         _, counts = stockfish.divide(fen, 1, moves)
@@ -182,7 +159,7 @@ def main():
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 960)
     stockfish = Stockfish(find_stockfish())
     engine = Engine([engine_path])
-    positions = [start_fen(n) for n in range(960)]
+    positions = [chess960_start(n) for n in range(960)]
     while len(positions) < 960 + walks:
         position = walk(stockfish, rng)
         if position:

@@ -16,16 +16,9 @@ engine=$(realpath "${1:-build/vexil}")
 [ -x "$engine" ] || { echo "no engine at $engine (build it first: make build)"; exit 2; }
 export PATH="$PATH:/usr/games"
 
-missing=()
-for tool in xboard:xboard polyglot:polyglot pychess:pychess xvfb-run:xvfb xauth:xauth; do
-    command -v "${tool%%:*}" >/dev/null || missing+=("${tool##*:}")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "installing ${missing[*]}"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
-        { echo "apt-get failed"; exit 2; }
-fi
+. "$here/../soak/need-packages.sh"
+need_packages chess960-peers xboard:xboard polyglot:polyglot pychess:pychess xvfb:xvfb-run \
+    xauth:xauth || exit 2
 
 work=$(mktemp -d /tmp/vexil-chess960.XXXXXX)
 echo "work directory: $work"

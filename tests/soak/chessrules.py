@@ -8,6 +8,27 @@ castling is written as the king taking its own rook (f1g1), as UCI engines write
 """
 
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+KNIGHT_PAIRS = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)]
+
+
+def chess960_start(n):
+    """Chess960 start position number n (0..959, 518 the usual one) in Shredder-FEN."""
+    rank = [None] * 8
+    n, light = divmod(n, 4)
+    rank[2 * light + 1] = "B"
+    n, dark = divmod(n, 4)
+    rank[2 * dark] = "B"
+    n, queen = divmod(n, 6)
+    rank[[i for i in range(8) if rank[i] is None][queen]] = "Q"
+    free = [i for i in range(8) if rank[i] is None]
+    for k in KNIGHT_PAIRS[n]:
+        rank[free[k]] = "N"
+    for i, piece in zip([i for i in range(8) if rank[i] is None], "RKR"):
+        rank[i] = piece
+    back = "".join(rank)
+    rooks = [chr(ord("A") + i) for i, p in enumerate(back) if p == "R"]
+    rights = rooks[1] + rooks[0] + rooks[1].lower() + rooks[0].lower()
+    return f"{back.lower()}/pppppppp/8/8/8/8/PPPPPPPP/{back} w {rights} - 0 1"
 
 KNIGHT_STEPS = [(1, 2), (2, 1), (2, -1), (1, -2), (-1, -2), (-2, -1), (-2, 1), (-1, 2)]
 KING_STEPS = [(1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1), (0, -1), (1, -1)]

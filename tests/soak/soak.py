@@ -32,7 +32,7 @@ import time
 from concurrent.futures import ProcessPoolExecutor
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from chessrules import START, Position  # noqa: E402
+from chessrules import START, Position, chess960_start  # noqa: E402
 
 DATA_SUFFIXES = (".bk", ".ftw", ".ftb", ".bbw", ".bbb", ".dtw", ".dtb")
 HANG_GRACE = 10.0  # seconds past an engine's remaining clock before it counts as hung
@@ -49,26 +49,6 @@ UCI_PEERS = {"glaurung": (("Threads", 1), ("Ponder", "false"), ("Hash", 32)),
              "toga2": (("Number of Threads", 1), ("Ponder", "false"), ("Hash", 32)),
              "stockfish": (("Threads", 1), ("Ponder", "false"), ("Hash", 32))}
 
-
-def chess960_start(n):
-    """Start position number n (0..959) in the usual numbering, in Shredder-FEN."""
-    rank = [None] * 8
-    n, light = divmod(n, 4)
-    rank[2 * light + 1] = "B"
-    n, dark = divmod(n, 4)
-    rank[2 * dark] = "B"
-    n, queen = divmod(n, 6)
-    rank[[i for i in range(8) if rank[i] is None][queen]] = "Q"
-    knights = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)][n]
-    free = [i for i in range(8) if rank[i] is None]
-    for k in knights:
-        rank[free[k]] = "N"
-    for i, piece in zip([i for i in range(8) if rank[i] is None], "RKR"):
-        rank[i] = piece
-    back = "".join(rank)
-    rooks = [chr(ord("A") + i) for i, p in enumerate(back) if p == "R"]
-    rights = rooks[1] + rooks[0] + rooks[1].lower() + rooks[0].lower()
-    return f"{back.lower()}/pppppppp/8/8/8/8/PPPPPPPP/{back} w {rights} - 0 1"
 
 
 class EngineDied(Exception):
