@@ -57,6 +57,14 @@ void SetCastlingSquares(const int kings[2], const int rooks[CastlingRightCount])
 
 void SetStandardCastling() { SetCastlingSquares(StandardKings, StandardRooks); }
 
+int OutermostRook(Bitboard rooks, int king, bool kingSide) {
+    const Bitboard rank = Bitboard(0xFF) << (king & 56);
+    const Bitboard side = kingSide ? ~((Bit(king) << 1) - 1) : Bit(king) - 1;
+    rooks &= rank & side;
+    if (!rooks) return NoSquare;
+    return kingSide ? LastBit(rooks) : FirstBit(rooks);
+}
+
 std::string CastlingText(int kingTo) {
     const int index = CastlingIndex(kingTo);
     if (CastlingWrittenAsOO) return index % 2 ? "O-O-O" : "O-O";

@@ -36,6 +36,9 @@ inline int CastlingIndex(int kingTo) { return (kingTo >= 56 ? 2 : 0) + ((kingTo 
 // the position does not have, which then takes the standard squares).
 void SetCastlingSquares(const int kings[2], const int rooks[CastlingRightCount]);
 void SetStandardCastling();
+// The outermost of `rooks` on the king's rank on one side of the king (X-FEN's K or Q, and
+// xboard's edited Chess960 positions), or NoSquare.
+int OutermostRook(Bitboard rooks, int king, bool kingSide);
 
 // Castling is written as king takes rook: in Chess960, or in a position only it can have.
 inline bool CastlingAsKingTakesRook() { return Chess960 || !StandardCastling; }

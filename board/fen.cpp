@@ -145,17 +145,14 @@ void ReadCastling(TParsedFen& fen) {
         const int sign = colour == White ? 1 : -1, base = colour == White ? 0 : 56;
         const int king = fen.Kings[colour];
         if (king < base || king >= base + 8) continue;
+        Bitboard rooks = 0;
+        for (int square = base; square < base + 8; square++)
+            if (fen.Board[square] == sign * Rook) rooks |= Bit(square);
         int rook = NoSquare;
-        if (letter == 'K' || letter == 'Q') {
-            const int step = letter == 'K' ? -1 : 1;
-            for (int file = letter == 'K' ? 7 : 0; base + file != king; file += step)
-                if (fen.Board[base + file] == sign * Rook) {
-                    rook = base + file;
-                    break;
-                }
-        } else if (fen.Board[base + letter - 'A'] == sign * Rook) {
+        if (letter == 'K' || letter == 'Q')
+            rook = OutermostRook(rooks, king, letter == 'K');
+        else if (rooks & Bit(base + letter - 'A'))
             rook = base + letter - 'A';
-        }
         if (rook == NoSquare) continue;
         const int index = 2 * colour + (rook < king);
         fen.Castling |= 1 << index;

@@ -19,17 +19,17 @@ struct TSavedPosition {
 };
 TSavedPosition BeforeEdit;
 
+// A king on its back rank may castle with the outermost rook on either side: the edited
+// position could be a start position.
 void EditCastlingChess960(TTree& node) {
     const int kings[2] = {FirstBit(WhiteKing), FirstBit(BlackKing)};
     int rooks[CastlingRightCount] = {NoSquare, NoSquare, NoSquare, NoSquare};
     for (int colour = White; colour <= Black; colour++) {
-        const int base = colour == White ? 0 : 56, king = kings[colour];
+        const int king = kings[colour];
+        if (king / 8 != (colour == White ? 0 : 7)) continue;
         const Bitboard own = colour == White ? WhiteRooks : BlackRooks;
-        if (king < base || king >= base + 8) continue;
-        for (int square = base + 7; square > king && rooks[2 * colour] == NoSquare; square--)
-            if (own & Bit(square)) rooks[2 * colour] = square;
-        for (int square = base; square < king && rooks[2 * colour + 1] == NoSquare; square++)
-            if (own & Bit(square)) rooks[2 * colour + 1] = square;
+        rooks[2 * colour] = OutermostRook(own, king, true);
+        rooks[2 * colour + 1] = OutermostRook(own, king, false);
     }
     SetCastlingSquares(kings, rooks);
     for (int index = 0; index < CastlingRightCount; index++)
