@@ -29,6 +29,17 @@ inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
     }
 }
 
+// Castling with the right `Index` when the squares are empty and the king's way is safe; the
+// target is tested when the move is made, with the rook on its new square.
+template <int Side, int Index> inline void AddCastling(TMoveWriter& out, const TTree& node) {
+    if (!(node.Castling & (1 << Index))) return;
+    const TCastling& c = Castlings[Index];
+    if ((Occupied & c.Empty) || !(TSideBoards<Side>::Rooks() & Bit(c.Rook))) return;
+    for (Bitboard walk = c.Walk; walk; walk &= walk - 1)
+        if (IsAttacked(1 - Side, FirstBit(walk))) return;
+    out.Add(CastleFlag | MakeMoveWord(c.King, c.KingTo, King));
+}
+
 template <int Side, TGenMode Mode>
 void Generate(int ply, uint32_t* list, Bitboard pieceTargets, int start = 0) {
     using S = TSideBoards<Side>;
@@ -107,17 +118,8 @@ void Generate(int ply, uint32_t* list, Bitboard pieceTargets, int start = 0) {
     }
 
     if (WithPlainMoves(Mode)) {
-        for (int index = 2 * Side; index < 2 * Side + 2; index++) {
-            const TCastling& c = Castlings[index];
-            if (!(node.Castling & (1 << index)) || (Occupied & c.Empty) ||
-                !(S::Rooks() & Bit(c.Rook)))
-                continue;
-            bool safe = true;
-            for (Bitboard walk = c.Walk; walk && safe; walk &= walk - 1)
-                safe = !IsAttacked(1 - Side, FirstBit(walk));
-            // The target is tested when the move is made, with the rook on its new square.
-            if (safe) out.Add(CastleFlag | MakeMoveWord(c.King, c.KingTo, King));
-        }
+        AddCastling<Side, 2 * Side>(out, node);
+        AddCastling<Side, 2 * Side + 1>(out, node);
     }
     out.Finish();
 }

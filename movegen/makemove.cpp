@@ -52,14 +52,16 @@ template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
     }
 }
 
-// The rook's part of castling, found by the king's destination.
-template <int Side> inline void ToggleCastleRook(const TCastling& c) {
+// The rook's part of castling, found by the king's destination; returns its change of the key.
+template <int Side> inline uint64_t ToggleCastleRook(int kingTo) {
     using S = TSideBoards<Side>;
+    const TCastling& c = Castlings[CastlingIndex(kingTo)];
     const Bitboard mask = Bit(c.Rook) ^ Bit(c.RookTo);
     S::Rooks() ^= mask;
     S::RooksQueens() ^= mask;
     S::Own() ^= mask;
     ToggleOccupancy(OccupancyBits[c.Rook], OccupancyBits[c.RookTo]);
+    return PieceKeys[KeyRow(Rook, Side)][c.Rook] ^ PieceKeys[KeyRow(Rook, Side)][c.RookTo];
 }
 
 template <int Side> bool MakeMoveT(uint32_t move, int ply) {
@@ -127,12 +129,7 @@ template <int Side> bool MakeMoveT(uint32_t move, int ply) {
         key ^= PieceKeys[KeyRow(piece, Side)][from] ^ PieceKeys[KeyRow(piece, Side)][to];
         if (piece == King) {
             (Side == White ? child.WhiteKingSquare : child.BlackKingSquare) = to;
-            if (move & CastleFlag) {
-                const TCastling& c = Castlings[CastlingIndex(to)];
-                ToggleCastleRook<Side>(c);
-                key ^=
-                    PieceKeys[KeyRow(Rook, Side)][c.Rook] ^ PieceKeys[KeyRow(Rook, Side)][c.RookTo];
-            }
+            if (move & CastleFlag) key ^= ToggleCastleRook<Side>(to);
         }
     }
 
@@ -186,7 +183,7 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
         }
     } else {
         TogglePiece<Side>(piece, fromTo);
-        if (move & CastleFlag) ToggleCastleRook<Side>(Castlings[CastlingIndex(to)]);
+        if (move & CastleFlag) ToggleCastleRook<Side>(to);
     }
 
     if (move & CaptureFlag) {
