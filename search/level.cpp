@@ -29,7 +29,7 @@ struct TLevelRow {
 constexpr std::array<TLevelRow, 5> LevelRows = {{
     //  elo        nodes  depth lines error
     {MinLevelElo, {15000,   3,  10,  1200}},
-    {1400,        {18000,   4,   6,   500}},
+    {1400,        {19000,   4,   6,   400}},
     {1700,        {32000,   6,   4,   230}},
     {2000,        {130000,  9,   3,    50}},
     {MaxLevelElo, {800000, 20,   2,    10}},
