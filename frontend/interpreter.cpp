@@ -302,7 +302,7 @@ const TEntry Entries[] = {
     {"undo", Always, Undo},
     {"remove", Always, Remove},
     {"quit", Always, Quit},
-    {"random otim ? draw result accepted easy hard stop ponderhit", Always, Nothing},
+    {"random otim ? draw result accepted rejected easy hard stop ponderhit", Always, Nothing},
     {"computer name rating nps egtpath cores", Xboard, Nothing},
     {"force", Xboard, Force},
     {"go", Always, Go},
