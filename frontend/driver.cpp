@@ -88,11 +88,86 @@ void ThinkWithoutMove(bool silent) {
     ClearThinkLimits();
 }
 
+// The reply the engine's last think expected, 0 when it had none (xboard pondering).
+uint32_t ExpectedOpponentMove;
+
 // Pondering is for the time the interface waits for the opponent, and only in a game.
 bool PonderWanted() {
     // A level does not ponder: a full search would fill the table its own search reads.
     return PonderEnabled && Protocol == TProtocol::Xboard && !ForceMode && !AnalyzeMode &&
            !EditMode && !QuitRequested && !LevelActive();
+}
+
+// Steps 7 to 14 of the engine's move: the move on the board, in the game record and on the
+// output (with the reply the search expects when it has one), the results, resignation.
+void PlayEngineMove(uint32_t move, bool searched, bool scored) {
+    const bool uci = Protocol == TProtocol::Uci;
+    std::string text = MoveToText(move);
+    const uint32_t reply = searched && RootLine[1] == move ? ExpectedReply() : 0;
+    PlayGameMove(move);
+    RecordGamePosition();
+    ExpectedOpponentMove = reply && LegalMoveFromText(MoveToText(reply)) == reply ? reply : 0;
+    if (uci && ExpectedOpponentMove) text += " ponder " + MoveToText(reply);
+    SendLine((Protocol == TProtocol::Xboard ? "move " : "bestmove ") + text);
+
+    // Step 12. Results.
+    if (searched && RootFlags.MateFound)
+        SendMessage(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
+    AnnounceDraws();
+
+    // Step 13. Resignation on the third losing move in a row; a threshold of 0 (or below)
+    // switches it off, and a move without a score leaves the count as it was.
+    if (scored) {
+        if (ResignThreshold > 0 && RootScore < -ResignThreshold) {
+            ResignCount++;
+            if (ResignCount > 2) SendMessage("resign");
+        } else {
+            ResignCount = 0;
+        }
+    }
+
+    // Step 14. The move is made: the engine waits for the opponent. A UCI interface sends the
+    // position again with the move, so until then the board is the one it set.
+    EngineToMove = false;
+    if (uci) UciRestorePosition();
+}
+
+// xboard pondering the usual way: the expected reply is played as the opponent's move and the
+// engine thinks about its answer, showing its thinking. When the opponent plays that reply the
+// think becomes the engine's own move, which comes once the time it would have spent on it is
+// used; any other line takes the reply back and is handled as usual. True when the engine
+// moved.
+bool PonderOnExpectedReply(uint32_t reply) {
+    // The reply must come off the board again whatever ends the think.
+    if (UnrecordedPositions > 0 || GameHistoryTop + 1 >= GameHistorySize) return false;
+    PlayGameMove(reply);
+    RecordGamePosition();
+    if (UnrecordedPositions > 0 || !HasLegalMove()) {
+        TakeBackMoves(1);
+        return false;
+    }
+    ClearThinkLimits();
+    Limits.Pondering = true;
+    PonderedReply = reply;
+    BeginThink(true);
+    PrepareSearch();
+    BeginLevelThink();
+    const uint32_t move = Think();
+    EndLevelThink();
+    EndThink();
+    PonderedReply = 0;
+    const bool hit =
+        !Limits.Pondering && (ThinkEnd == TThinkEnd::None || ThinkEnd == TThinkEnd::Stopped);
+    ClearThinkLimits();
+    if (QuitRequested) return false;
+    if (!hit) {
+        TakeBackMoves(1);
+        return false;
+    }
+    AnnounceDraws(); // of the opponent's move, now that it has come
+    if (!move) return false;
+    PlayEngineMove(move, true, RootScore != NoRootScore);
+    return true;
 }
 
 } // namespace
@@ -155,7 +230,14 @@ void MainLoop() {
         }
         if (ponderDue && !KeptInputLines()) {
             ponderDue = false;
-            if (PonderWanted() && HasLegalMove()) ThinkWithoutMove(true);
+            if (!PonderWanted() || !HasLegalMove()) continue;
+            // Without a reply to expect, the opponent's position fills the table silently.
+            const uint32_t reply = ExpectedOpponentMove;
+            ExpectedOpponentMove = 0;
+            if (reply && LegalMoveFromText(MoveToText(reply)) == reply)
+                ponderDue = PonderOnExpectedReply(reply);
+            else
+                ThinkWithoutMove(true);
             continue;
         }
         // The end of input ends the program as "quit" would: there is nobody left to answer.
@@ -226,33 +308,6 @@ void ThinkAndMove() {
         scored = RootScore != NoRootScore;
     }
 
-    // Steps 7 to 11. The move on the board, in the game record and on the output, with the
-    // reply the search expects when it has one.
-    std::string text = MoveToText(move);
-    const uint32_t reply = searched && RootLine[1] == move ? ExpectedReply() : 0;
-    PlayGameMove(move);
-    RecordGamePosition();
-    if (uci && reply) text += " ponder " + MoveToText(reply);
-    SendLine((Protocol == TProtocol::Xboard ? "move " : "bestmove ") + text);
-
-    // Step 12. Results.
-    if (searched && RootFlags.MateFound)
-        SendMessage(SideToMove == White ? "0-1 {Black Mates}" : "1-0 {White Mates}");
-    AnnounceDraws();
-
-    // Step 13. Resignation on the third losing move in a row; a threshold of 0 (or below)
-    // switches it off, and a move without a score leaves the count as it was.
-    if (scored) {
-        if (ResignThreshold > 0 && RootScore < -ResignThreshold) {
-            ResignCount++;
-            if (ResignCount > 2) SendMessage("resign");
-        } else {
-            ResignCount = 0;
-        }
-    }
-
-    // Step 14. The move is made: the engine waits for the opponent. A UCI interface sends the
-    // position again with the move, so until then the board is the one it set.
-    EngineToMove = false;
-    if (uci) UciRestorePosition();
+    // Steps 7 to 14.
+    PlayEngineMove(move, searched, scored);
 }

@@ -122,12 +122,13 @@ double LastLineArrival();
 // at the input at every clock check) and ends with EndThink, which first waits for the
 // interface when the think has no end of its own (infinite, pondering, analysis).
 enum class TThinkEnd { None, Stopped, Aborted, Quit };
-extern TThinkEnd ThinkEnd;   // how the last think was ended from outside; None if by itself
-extern bool AnalyzeMode;     // xboard "analyze" until "exit"
-extern bool PonderEnabled;   // xboard "hard": think on the opponent's time
-extern bool PositionRefused; // the last UCI "position" was refused: no move to search
-extern bool UciGoClocked;    // the last UCI "go" gave a clock
-extern bool UciPonder;       // the UCI "Ponder" option
+extern TThinkEnd ThinkEnd;     // how the last think was ended from outside; None if by itself
+extern bool AnalyzeMode;       // xboard "analyze" until "exit"
+extern bool PonderEnabled;     // xboard "hard": think on the opponent's time
+extern uint32_t PonderedReply; // the expected reply an xboard ponder has played; 0 for none
+extern bool PositionRefused;   // the last UCI "position" was refused: no move to search
+extern bool UciGoClocked;      // the last UCI "go" gave a clock
+extern bool UciPonder;         // the UCI "Ponder" option
 void ClearThinkLimits();
 void BeginThink(bool clocked);
 void EndThink();

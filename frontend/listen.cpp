@@ -11,6 +11,7 @@
 #include "search/search.h"
 
 bool AnalyzeMode, PonderEnabled;
+uint32_t PonderedReply;
 TThinkEnd ThinkEnd;
 
 namespace {
@@ -64,12 +65,13 @@ bool Keep(const std::string& text) {
     return false;
 }
 
-void PonderHit() {
+// `pondered`: the time spent pondering counts (xboard), else the clock runs from the hit.
+void PonderHit(bool pondered) {
     Limits.Pondering = false;
     if (!ClockAfterPonderHit) return;
-    // The clock of the "go" line runs from the ponder hit.
     AllocateTime();
     CapCheckInterval();
+    if (pondered) return;
     const double arrived = LastLineArrival();
     SearchStart = arrived > 0 ? arrived : WallClockDays();
 }
@@ -85,7 +87,7 @@ bool UciLine(const TLine& line, const std::string& text) {
         return End(TThinkEnd::Quit);
     }
     if (line.Word == "ponderhit") {
-        if (Limits.Pondering) PonderHit();
+        if (Limits.Pondering) PonderHit(false);
         return false;
     }
     return Keep(text);
@@ -106,9 +108,27 @@ bool XboardLine(const TLine& line, const std::string& text) {
         return false;
     }
     const bool ponderingOpponent = Limits.Silent;
+    const bool ponderingReply = PonderedReply != 0 && Limits.Pondering;
     if (word == "easy" || word == "hard") {
         PonderEnabled = word == "hard";
-        return ponderingOpponent && !PonderEnabled && End(TThinkEnd::Aborted);
+        return (ponderingOpponent || ponderingReply) && !PonderEnabled && End(TThinkEnd::Aborted);
+    }
+    if (ponderingReply) {
+        // The clock comes before the opponent's move; a ping needs no stop.
+        if (word == "time") {
+            ClockTime(line.Rest);
+            return false;
+        }
+        if (word == "otim") return false;
+        if (word == "ping") {
+            SendLine("pong " + std::string(line.Rest));
+            return false;
+        }
+        if (word == MoveToText(PonderedReply)) {
+            PonderHit(true);
+            return false;
+        }
+        return EndAndKeep(text); // another move, or a change of plan
     }
     if (AnalyzeMode) {
         if (word == "exit") {

@@ -142,6 +142,10 @@ play xboard -tc 0:30 -inc 1 -- -fcp "./$name" -fd "$work/engine"
 check xboard || status=1
 play uci -tc 0:30 -mps 20 -- -fcp "polyglot $work/vexil-uci.ini" -fd "$work"
 check uci || status=1
+# xboard ponders by default, so polyglot asks for "go ponder" after every move with a reply.
+echo "uci: polyglot sent $(grep -c 'Adapter->Engine: go .*ponder' "$work/polyglot.log") go ponder," \
+    "$(grep -c 'Adapter->Engine: ponderhit' "$work/polyglot.log") ponderhit" \
+    "(tests/peers/ponder-game.sh plays a longer game for these counts)"
 play installed -tc 0:30 -inc 1 -- -fcp "$work/prefix/bin/vexil" -fd "$work/elsewhere"
 check installed || status=1
 if ! grep -qF "feature option=\"BookFile -file $work/prefix/share/vexil/book.bk\"" \
