@@ -17,11 +17,8 @@ need_packages ponder-game xboard:xboard polyglot:polyglot xvfb:xvfb-run xauth:xa
 
 work=$(mktemp -d /tmp/vexil-ponder.XXXXXX)
 echo "work directory: $work"
-mkdir -p "$work/engine"
-cp "$engine" "$work/engine/"
-for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb,dtw,dtb}; do
-    [ -e "$data" ] && cp "$data" "$work/engine/"
-done
+source "$(dirname "$0")/copy-engine.sh"
+copy_engine "$engine" "$work/engine"
 cat >"$work/vexil-uci.ini" <<INI
 [PolyGlot]
 EngineCommand = ./$(basename "$engine")

@@ -34,12 +34,8 @@ fi
 
 work=$(mktemp -d /tmp/vexil-peers.XXXXXX)
 echo "work directory: $work"
-mkdir -p "$work/engine"
-cp "$engine" "$work/engine/"
-# Data files beside the engine (book, tables) come along, as "make run" has them.
-for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb,dtw,dtb}; do
-    [ -e "$data" ] && cp "$data" "$work/engine/"
-done
+source "$(dirname "$0")/copy-engine.sh"
+copy_engine "$engine" "$work/engine"
 name=$(basename "$engine")
 # The installed engine: its build tree installed into a prefix of its own, started elsewhere.
 cmake --install "$(dirname "$engine")" --prefix "$work/prefix" >/dev/null ||

@@ -1,0 +1,11 @@
+# Sourced by the peer scripts: copy_engine ENGINE DIR copies the engine into DIR with the data
+# files beside it (book, tables), as "make run" has them.
+copy_engine() {
+    local engine=$1 dir=$2 data
+    mkdir -p "$dir"
+    cp "$engine" "$dir/"
+    for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb,dtw,dtb}; do
+        [ -e "$data" ] && cp "$data" "$dir/"
+    done
+    return 0
+}
