@@ -313,10 +313,11 @@ uint32_t Think() {
             RootScore = s;
             KeepRootLine();
             lineDepth = d;
+            // A move that mates at once is proven even in an iteration the clock cut short.
+            if (s == MateAtRoot) RootFlags.MateFound = true;
         }
         if (StopSearch) break;
         NoteLevelIteration();
-        if (s == MateAtRoot) RootFlags.MateFound = true;
         // The several-line search has reported its lines itself.
         if (Limits.MultiPv == 1) Report(IterationDepth, s, "e", false);
         if (MateLimitReached(s)) break;
@@ -346,6 +347,7 @@ uint32_t Think() {
     if (BestRootMove != RootLine[1]) {
         RootLine[1] = BestRootMove;
         RootLineEnd = 1;
+        RootFlags.MateFound = false;
     }
     const bool nodeLimitReached = Limits.NodeLimit != 0 && NodeCount >= Limits.NodeLimit;
     if (ReportsSent == 0 || nodeLimitReached) {

@@ -198,6 +198,21 @@ TEST_F(SearchTest, ShallowLimitsStillReportALine) {
     EXPECT_NE(lines[0].find(" pv " + MoveToText(move) + " "), std::string::npos) << lines[0];
 }
 
+// A mate at once found before a node limit cuts the first iteration short is still a mate, and
+// the think's last line shows it.
+TEST_F(SearchTest, MateFoundInACutIteration) {
+    PrepareFreshSearch("6k1/5ppp/8/8/8/8/8/R5K1 w - -", 20);
+    Limits.NodeLimit = 30;
+    Limits.CheckInterval = 1;
+    testing::internal::CaptureStdout();
+    const uint32_t move = Think();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(MoveToText(move), "a1a8");
+    EXPECT_LT(NodeCount, 100u) << "the limit cut the iteration";
+    EXPECT_TRUE(RootFlags.MateFound);
+    EXPECT_NE(out.find("score mate 1 pv a1a8 \n"), std::string::npos) << out;
+}
+
 TEST_F(SearchTest, DeterministicFromAFreshState) {
     const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
     TThink first = ThinkAt(kiwipete, 6);
