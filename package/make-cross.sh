@@ -4,15 +4,15 @@
 # their own with the book and tables of a native build, and packs them into an archive: a zip
 # for Windows, a tar.gz for ARM. With "check", the tree's tests then run under wine or
 # qemu-user and the archive is unpacked and played from another directory. The compilers and
-# emulators are installed with apt-get when missing.
+# emulators are installed with apt-get when missing; "install" installs them and does no more.
 #
-# Usage: package/make-cross.sh windows|aarch64 [check] [DATA_BUILD]   (default: build)
+# Usage: package/make-cross.sh windows|aarch64 [check|install] [DATA_BUILD]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tests/soak/need-packages.sh
 target=${1:-}
-check=
-[ "${2:-}" = check ] && { check=1; shift; }
+mode=
+case "${2:-}" in check | install) mode=$2; shift ;; esac
 data=$(realpath "${2:-build}")
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -28,11 +28,12 @@ aarch64)
     toolchain=package/cross/linux-aarch64.cmake suffix= name=linux-aarch64
     strip=aarch64-linux-gnu-strip ;;
 *)
-    echo "usage: package/make-cross.sh windows|aarch64 [check] [DATA_BUILD]" >&2
+    echo "usage: package/make-cross.sh windows|aarch64 [check|install] [DATA_BUILD]" >&2
     exit 2 ;;
 esac
 # GoogleTest is built for the target from Debian's sources.
 [ -f /usr/src/googletest/CMakeLists.txt ] || need_packages make-cross googletest:/nonexistent
+[ "$mode" = install ] && exit 0
 version=$(sed -n 's/.*EngineName = "Vexil \([0-9.]*\)".*/\1/p' frontend/frontend.h)
 [ -n "$version" ] || { echo "make-cross: no version found in frontend/frontend.h" >&2; exit 1; }
 for file in book.bk kqk.ftw KQKQ.bbw KQKQ.dtw; do
@@ -43,7 +44,9 @@ out=$PWD/build-$target
 if [ "$target" = windows ]; then
     # A prefix of its own, made once, without the .NET and HTML add-ons it would offer to fetch.
     export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    [ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+    mkdir -p "$out"
+    [ -d "$WINEPREFIX" ] || wineboot --init >"$out/wineboot.log" 2>&1 ||
+        { cat "$out/wineboot.log" >&2; exit 1; }
 fi
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DVEXIL_NATIVE=OFF -DVEXIL_PORTABLE=ON -DVEXIL_STATIC=ON -DVEXIL_DATA_FROM="$data" \
@@ -76,7 +79,7 @@ else
     tar -C "$stage" --owner=0 --group=0 -czf "$archive" "$folder"
 fi
 
-if [ -n "$check" ]; then
+if [ "$mode" = check ]; then
     (cd "$out" && ctest --output-on-failure -j "$jobs" >"$out/ctest.log" 2>&1) ||
         { cat "$out/ctest.log"; exit 1; }
     grep -E 'tests passed|Skipped' "$out/ctest.log" >&2
