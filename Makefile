@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all build pgo run test sanitize bench install deb windows aarch64 cross-check clean
+.PHONY: all build pgo run test sanitize tsan bench install deb windows aarch64 cross-check clean
 
 all: build
 
@@ -31,6 +31,21 @@ sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVEXIL_SANITIZE=ON -DVEXIL_JOBS=$(JOBS) >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# The threaded search under ThreadSanitizer, four threads throughout: the unit tests of the
+# threads and the shared table, a short bench, and the thinking transcripts (pondering and
+# several lines among them). Any report of the tool fails the run.
+TSAN_TRANSCRIPTS = think_uci think_xboard ponder_uci search_uci threads_uci
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXIL_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target vexil vexil_tests book
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 tests/vexil_tests --gtest_filter='SearchThreads*:SharedTable*'
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ./vexil bench 4 7 >bench-threads.txt && tail -2 bench-threads.txt
+	for name in $(TSAN_TRANSCRIPTS); do \
+	  TSAN_OPTIONS=halt_on_error=1 VEXIL_SANITIZED=1 VEXIL_THREADS=4 python3 tests/run_transcript.py \
+	    build-tsan/vexil tests/transcripts/$$name.in tests/transcripts/$$name.out \
+	    build-tsan/transcript-$$name || exit 1; \
+	done
 
 # The engine, vexil-book and egtbgen in PREFIX/bin, the book and tables in PREFIX/share/vexil,
 # the manual page in PREFIX/share/man/man6 (DESTDIR works as usual).
@@ -65,4 +80,4 @@ bench: build
 	./tests/bench/endgame-bench.py --engine build/vexil
 
 clean:
-	rm -rf build build-sanitize build-deb build-pgo build-windows build-aarch64
+	rm -rf build build-sanitize build-tsan build-deb build-pgo build-windows build-aarch64

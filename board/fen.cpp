@@ -197,10 +197,10 @@ void ValidateFen(TParsedFen& fen) {
 }
 
 void LoadBoards(const TParsedFen& fen) {
-    for (Bitboard* board : PieceBoards) *board = 0;
+    for (int row = 0; row < 12; row++) PieceBoard(row) = 0;
     for (int square = 0; square < 64; square++) {
         int code = fen.Board[square];
-        if (code) SetBit(*PieceBoards[KeyRow(code > 0 ? code : -code, code < 0)], square);
+        if (code) SetBit(PieceBoard(KeyRow(code > 0 ? code : -code, code < 0)), square);
     }
     RebuildDerivedBoards();
 }
@@ -217,11 +217,11 @@ bool SetPosition(std::string_view text) {
 
     // The side that has just moved may not be left in check; test before anything is replaced.
     Bitboard saved[12];
-    for (int row = 0; row < 12; row++) saved[row] = *PieceBoards[row];
+    for (int row = 0; row < 12; row++) saved[row] = PieceBoard(row);
     LoadBoards(fen);
     int whiteKing = FirstBit(WhiteKing), blackKing = FirstBit(BlackKing);
     if (fen.Side == White ? AttackedByWhite(blackKing) : AttackedByBlack(whiteKing)) {
-        for (int row = 0; row < 12; row++) *PieceBoards[row] = saved[row];
+        for (int row = 0; row < 12; row++) PieceBoard(row) = saved[row];
         RebuildDerivedBoards();
         SendMessage("Illegal position: the side not to move is in check");
         return false;

@@ -8,7 +8,7 @@ void PushGameHistory(int side) {
     if (GameHistoryTop >= GameHistorySize - 1) return;
     Tundo& record = GameHistory[++GameHistoryTop];
     record.Side = side;
-    for (int row = 0; row < 12; row++) record.Pieces[row] = *PieceBoards[row];
+    for (int row = 0; row < 12; row++) record.Pieces[row] = PieceBoard(row);
     record.EpSquare = Tree[1].EpSquare;
     record.Castling = Tree[1].Castling;
     record.Fifty = Fifty[1];
@@ -19,7 +19,7 @@ void TakeBack(int n) {
     if (n < 0 || GameHistoryTop - n < 0) return;
     GameHistoryTop -= n;
     const Tundo& record = GameHistory[GameHistoryTop];
-    for (int row = 0; row < 12; row++) *PieceBoards[row] = record.Pieces[row];
+    for (int row = 0; row < 12; row++) PieceBoard(row) = record.Pieces[row];
     Tree[1].EpSquare = record.EpSquare;
     Tree[1].Castling = record.Castling;
     RebuildDerivedBoards();

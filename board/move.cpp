@@ -3,10 +3,10 @@
 
 #include "board/castling.h"
 
-uint32_t MoveList[ListPlies][ListSize];
-uint32_t ForcingList[ListPlies][ListSize];
-int32_t MoveScores[ListPlies][ListSize];
-int32_t ForcingScores[ListPlies][ListSize];
+constinit thread_local uint32_t MoveList[ListPlies][ListSize];
+constinit thread_local uint32_t ForcingList[ListPlies][ListSize];
+constinit thread_local int32_t MoveScores[ListPlies][ListSize];
+constinit thread_local int32_t ForcingScores[ListPlies][ListSize];
 
 std::string MoveToText(uint32_t move) {
     if (move & CastleFlag) return CastlingText(MoveTo(move));

@@ -42,7 +42,7 @@ constexpr int MaxPly = 49;
 static_assert(MaxPly < ListPlies);
 
 // Move words are unsigned everywhere (the en-passant flag is the top bit).
-extern uint32_t MoveList[ListPlies][ListSize];
-extern uint32_t ForcingList[ListPlies][ListSize];
-extern int32_t MoveScores[ListPlies][ListSize];
-extern int32_t ForcingScores[ListPlies][ListSize];
+extern constinit thread_local uint32_t MoveList[ListPlies][ListSize];
+extern constinit thread_local uint32_t ForcingList[ListPlies][ListSize];
+extern constinit thread_local int32_t MoveScores[ListPlies][ListSize];
+extern constinit thread_local int32_t ForcingScores[ListPlies][ListSize];

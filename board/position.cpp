@@ -9,25 +9,41 @@
 #include "board/score.h"
 #include "board/tables.h"
 
-Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops;
-Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing, BlackKing;
-Bitboard WhitePieces, BlackPieces;
-Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens, BlackBishopsQueens;
-Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
-int32_t SideToMove;
+constinit thread_local Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops,
+    BlackBishops;
+constinit thread_local Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing,
+    BlackKing;
+constinit thread_local Bitboard WhitePieces, BlackPieces;
+constinit thread_local Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens,
+    BlackBishopsQueens;
+constinit thread_local Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
+constinit thread_local int32_t SideToMove;
 
-TTree Tree[TreeSize];
-int32_t Fifty[TreeSize];
-uint64_t KeyHistory[KeyHistorySize];
-int32_t SearchFiftyBase;
+constinit thread_local TTree Tree[TreeSize];
+constinit thread_local int32_t Fifty[TreeSize];
+constinit thread_local uint64_t KeyHistory[KeyHistorySize];
+constinit thread_local int32_t SearchFiftyBase;
 
 uint64_t PieceKeys[13][64];
 uint32_t WhitePawnKeys[64], BlackPawnKeys[64];
 uint64_t SideKey;
 
-Bitboard* const PieceBoards[12] = {&WhitePawns,   &BlackPawns,   &WhiteKnights, &BlackKnights,
-                                   &WhiteBishops, &BlackBishops, &WhiteRooks,   &BlackRooks,
-                                   &WhiteQueens,  &BlackQueens,  &WhiteKing,    &BlackKing};
+Bitboard& PieceBoard(int row) {
+    switch (row) {
+    case 0: return WhitePawns;
+    case 1: return BlackPawns;
+    case 2: return WhiteKnights;
+    case 3: return BlackKnights;
+    case 4: return WhiteBishops;
+    case 5: return BlackBishops;
+    case 6: return WhiteRooks;
+    case 7: return BlackRooks;
+    case 8: return WhiteQueens;
+    case 9: return BlackQueens;
+    case 10: return WhiteKing;
+    default: return BlackKing;
+    }
+}
 
 namespace {
 
@@ -46,17 +62,6 @@ template <size_t N> constexpr std::array<uint64_t, N> KeyStream(uint64_t state) 
 constexpr auto Keys64 = KeyStream<833>(0x5645584954414231ULL);
 constexpr auto Keys32Source = KeyStream<128>(0x50415752414E4B53ULL);
 
-// Piece boards in the order PieceAt tests them, with their signed codes.
-struct TBoardCode {
-    const Bitboard* Board;
-    int Code;
-};
-const TBoardCode PieceAtOrder[12] = {
-    {&WhitePawns, 1},  {&BlackPawns, -1},   {&WhiteKnights, 2},  {&WhiteBishops, 3},
-    {&WhiteRooks, 4},  {&BlackKnights, -2}, {&BlackBishops, -3}, {&BlackRooks, -4},
-    {&WhiteQueens, 5}, {&WhiteKing, 6},     {&BlackQueens, -5},  {&BlackKing, -6},
-};
-
 } // namespace
 
 void LoadHashKeys() {
@@ -70,9 +75,21 @@ void LoadHashKeys() {
 }
 
 int PieceAt(int square) {
-    if (!(Occupied & SetMask[square])) return 0;
-    for (const TBoardCode& entry : PieceAtOrder)
-        if (*entry.Board & SetMask[square]) return entry.Code;
+    const Bitboard mask = SetMask[square];
+    if (!(Occupied & mask)) return 0;
+    // This thread's boards, in a fixed order, with their signed codes.
+    if (WhitePawns & mask) return 1;
+    if (BlackPawns & mask) return -1;
+    if (WhiteKnights & mask) return 2;
+    if (WhiteBishops & mask) return 3;
+    if (WhiteRooks & mask) return 4;
+    if (BlackKnights & mask) return -2;
+    if (BlackBishops & mask) return -3;
+    if (BlackRooks & mask) return -4;
+    if (WhiteQueens & mask) return 5;
+    if (WhiteKing & mask) return 6;
+    if (BlackQueens & mask) return -5;
+    if (BlackKing & mask) return -6;
     return 0;
 }
 

@@ -9,13 +9,16 @@
 #include "board/bitboard.h"
 
 // Piece bitboards and their derived unions.
-extern Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights, WhiteBishops, BlackBishops;
-extern Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing, BlackKing;
-extern Bitboard WhitePieces, BlackPieces;
-extern Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens, BlackBishopsQueens;
-extern Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
+extern constinit thread_local Bitboard WhitePawns, BlackPawns, WhiteKnights, BlackKnights,
+    WhiteBishops, BlackBishops;
+extern constinit thread_local Bitboard WhiteRooks, BlackRooks, WhiteQueens, BlackQueens, WhiteKing,
+    BlackKing;
+extern constinit thread_local Bitboard WhitePieces, BlackPieces;
+extern constinit thread_local Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishopsQueens,
+    BlackBishopsQueens;
+extern constinit thread_local Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
 
-extern int32_t SideToMove;
+extern constinit thread_local int32_t SideToMove;
 
 // Castling-right bits.
 constexpr int WhiteKingSideRight = 1, WhiteQueenSideRight = 2;
@@ -40,15 +43,15 @@ struct TTree {
 };
 
 constexpr int TreeSize = 52; // plies 0..51
-extern TTree Tree[TreeSize];
-extern int32_t Fifty[TreeSize];
+extern constinit thread_local TTree Tree[TreeSize];
+extern constinit thread_local int32_t Fifty[TreeSize];
 // Halfmoves without a capture or pawn move after which the game can be claimed drawn.
 constexpr int32_t FiftyMoveLimit = 100;
 
 // Keys of the positions since the last irreversible move, at index halfmove count + 1.
 constexpr int KeyHistorySize = 153; // indices 1..152
-extern uint64_t KeyHistory[KeyHistorySize];
-extern int32_t SearchFiftyBase;
+extern constinit thread_local uint64_t KeyHistory[KeyHistorySize];
+extern constinit thread_local int32_t SearchFiftyBase;
 
 // A key whose index falls outside the history is not stored: the game is long drawn by then.
 inline void RecordKey(int index, uint64_t key) {
@@ -62,8 +65,9 @@ extern uint64_t SideKey;
 
 inline int KeyRow(int kind, int colour) { return 2 * (kind - 1) + colour; }
 
-// The twelve piece boards in key-row order: WhitePawns, BlackPawns, WhiteKnights, ...
-extern Bitboard* const PieceBoards[12];
+// The twelve piece boards of this thread's position in key-row order (0-11): WhitePawns,
+// BlackPawns, WhiteKnights, ...
+Bitboard& PieceBoard(int row);
 
 void LoadHashKeys();
 uint64_t ComputeKey(int side, int epSquare);

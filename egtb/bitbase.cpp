@@ -2,6 +2,7 @@
 // the release on every position set-up.
 #include "egtb/bitbase.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -100,8 +101,12 @@ const TTableUnit TableUnits[TableCount] = {
 std::vector<uint8_t> TableData[TableCount][4];
 bool TableLoaded[TableCount];
 
+std::mutex TableFileLock;
+
 bool LoadTableUnit(int id) {
     if (id < 0 || id >= TableCount) return false;
+    if (std::atomic_ref(TableLoaded[id]).load(std::memory_order_acquire)) return true;
+    std::lock_guard lock(TableFileLock);
     if (TableLoaded[id]) return true;
     const TTableUnit& unit = TableUnits[id];
     if (TableDamaged[id] && SameStamps(unit, DamagedStamps[id])) return false;
@@ -126,7 +131,7 @@ bool LoadTableUnit(int id) {
     }
 
     // Step 4. Every file read and sound: the unit is loaded.
-    TableLoaded[id] = true;
+    std::atomic_ref(TableLoaded[id]).store(true, std::memory_order_release);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 // clang-format off
@@ -28,5 +29,9 @@ extern const TTableUnit TableUnits[TableCount];
 extern std::vector<uint8_t> TableData[TableCount][4];
 extern bool TableLoaded[TableCount];
 
-// Loads one unit if its files are there and all have exactly the expected size.
+// Loads one unit if its files are there and all have exactly the expected size. Search
+// threads may ask at once: one reads the files while the others wait, and a unit is seen as
+// loaded only once its data is whole.
 bool LoadTableUnit(int id);
+// Held by whoever reads table files or judges them, from any thread.
+extern std::mutex TableFileLock;

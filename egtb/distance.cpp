@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "egtb/bitbase.h"
 #include "egtb/egtb.h"
 
 namespace {
@@ -77,6 +78,7 @@ int ProbeDistanceFile(int side) {
     if (index == NoTableScore) return NoThreePieceResult;
 
     const std::string file = name + (side == first ? ".dtw" : ".dtb");
+    std::lock_guard lock(TableFileLock); // one held file for every thread
     if (!Hold(file, TableFilePath(file), pawns ? PawnEntries : PawnlessEntries))
         return NoThreePieceResult;
     const int plies = Held[size_t(index)];

@@ -19,24 +19,26 @@ constexpr int32_t DefaultPawnHashEntries = 262144;
 
 // The table has PawnHashEntries + 1 slots; a key's is SlotOf(key, PawnSlots). The front end
 // sizes it at start-up; an evaluation that finds none allocates the default size first.
-extern TPawn* PawnHash;
-extern int32_t PawnHashEntries;
-extern TSlotIndex PawnSlots;
+extern constinit thread_local TPawn* PawnHash;
+extern constinit thread_local int32_t PawnHashEntries;
+extern constinit thread_local TSlotIndex PawnSlots;
 
 // Re-creates the table empty with entries + 1 slots (below 1 counts as 1). Without memory for that
 // many, the largest half, quarter, ... that fits is taken.
 void AllocatePawnHash(int32_t entries);
 // New game: key and info of every entry to 0; the values stay as they were.
 void ClearPawnHash();
+// Frees this thread's table (a search thread's at its end).
+void ReleasePawnHash();
 // Starts fetching the entry of a pawn key that an evaluation will look up soon.
 inline void PrefetchPawnEntry(uint32_t pawnKey) {
     if (PawnHash) __builtin_prefetch(&PawnHash[SlotOf(pawnKey, PawnSlots)]);
 }
 
 // Evaluation state, rewritten by every call (White's point of view).
-extern int32_t EvalMg, EvalEg;
-extern int32_t ScaleWhite, ScaleBlack;
-extern int32_t EvalWhiteKing, EvalBlackKing;
+extern constinit thread_local int32_t EvalMg, EvalEg;
+extern constinit thread_local int32_t ScaleWhite, ScaleBlack;
+extern constinit thread_local int32_t EvalWhiteKing, EvalBlackKing;
 
 // The bounds of the caller's search window; they only enable the lazy exit.
 struct TWindow {

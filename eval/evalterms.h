@@ -7,11 +7,11 @@
 #include "board/bitboard.h"
 
 // Evaluation state, rewritten by every call (White's point of view).
-extern Bitboard AllPawns;
-extern int32_t WhitePassedFiles, BlackPassedFiles; // bit 0 = file a
-extern int32_t CentreType;                         // 0 open, 1 mixed, 2 two blocked pairs
-extern Bitboard WhiteKingZone, BlackKingZone;
-extern bool SkipWhiteKingSafety, SkipBlackKingSafety;
+extern constinit thread_local Bitboard AllPawns;
+extern constinit thread_local int32_t WhitePassedFiles, BlackPassedFiles; // bit 0 = file a
+extern constinit thread_local int32_t CentreType; // 0 open, 1 mixed, 2 two blocked pairs
+extern constinit thread_local Bitboard WhiteKingZone, BlackKingZone;
+extern constinit thread_local bool SkipWhiteKingSafety, SkipBlackKingSafety;
 
 // Pawn structure (probed from or stored into the pawn hash) and passed pawns.
 void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg);

@@ -11,13 +11,13 @@
 #include "eval/evaltrace.h"
 #include "movegen/movegen.h"
 
-int32_t EvalMg, EvalEg;
-int32_t ScaleWhite = 64, ScaleBlack = 64;
-int32_t EvalWhiteKing, EvalBlackKing;
-Bitboard AllPawns;
-int32_t WhitePassedFiles, BlackPassedFiles, CentreType;
-Bitboard WhiteKingZone, BlackKingZone;
-bool SkipWhiteKingSafety, SkipBlackKingSafety;
+constinit thread_local int32_t EvalMg, EvalEg;
+constinit thread_local int32_t ScaleWhite = 64, ScaleBlack = 64;
+constinit thread_local int32_t EvalWhiteKing, EvalBlackKing;
+constinit thread_local Bitboard AllPawns;
+constinit thread_local int32_t WhitePassedFiles, BlackPassedFiles, CentreType;
+constinit thread_local Bitboard WhiteKingZone, BlackKingZone;
+constinit thread_local bool SkipWhiteKingSafety, SkipBlackKingSafety;
 
 namespace {
 

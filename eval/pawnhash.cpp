@@ -5,9 +5,9 @@
 
 static_assert(sizeof(TPawn) == 16, "a pawn hash entry is 16 bytes");
 
-TPawn* PawnHash = nullptr;
-int32_t PawnHashEntries = 0;
-TSlotIndex PawnSlots;
+constinit thread_local TPawn* PawnHash = nullptr;
+constinit thread_local int32_t PawnHashEntries = 0;
+constinit thread_local TSlotIndex PawnSlots;
 
 void AllocatePawnHash(int32_t entries) {
     std::free(PawnHash);
@@ -24,4 +24,11 @@ void AllocatePawnHash(int32_t entries) {
 void ClearPawnHash() {
     if (!PawnHash) return;
     for (int32_t i = 0; i <= PawnHashEntries; i++) PawnHash[i].Key = 0, PawnHash[i].Info = 0;
+}
+
+void ReleasePawnHash() {
+    std::free(PawnHash);
+    PawnHash = nullptr;
+    PawnHashEntries = 0;
+    PawnSlots = TSlotIndex{};
 }

@@ -49,7 +49,7 @@ const char* EditBoardFault(int side) {
 }
 
 void RestoreBeforeEdit() {
-    for (int row = 0; row < 12; row++) *PieceBoards[row] = BeforeEdit.Pieces[row];
+    for (int row = 0; row < 12; row++) PieceBoard(row) = BeforeEdit.Pieces[row];
     RebuildDerivedBoards();
     Tree[1] = BeforeEdit.Node;
     SideToMove = BeforeEdit.Side;
@@ -63,7 +63,7 @@ void EnterEditMode() {
     // A second "edit" goes on with the board being edited: the half-edited board is no
     // position to come back to.
     if (!EditMode) {
-        for (int row = 0; row < 12; row++) BeforeEdit.Pieces[row] = *PieceBoards[row];
+        for (int row = 0; row < 12; row++) BeforeEdit.Pieces[row] = PieceBoard(row);
         BeforeEdit.Node = Tree[1];
         BeforeEdit.Side = SideToMove;
         BeforeEdit.Fifty = Fifty[1];
@@ -74,7 +74,7 @@ void EnterEditMode() {
 }
 
 void ClearEditBoard() {
-    for (Bitboard* board : PieceBoards) *board = 0;
+    for (int row = 0; row < 12; row++) PieceBoard(row) = 0;
     RebuildDerivedBoards();
 }
 
@@ -84,8 +84,8 @@ void PlaceEditPiece(std::string_view word) {
     int square = SquareFromText(word.substr(1, 2));
     if (square == NoSquare) return;
     // A square holds one piece: whatever stood there gives way.
-    for (Bitboard* board : PieceBoards) *board &= ~SetMask[square];
-    SetBit(*PieceBoards[KeyRow(kind, EditColor)], square);
+    for (int row = 0; row < 12; row++) PieceBoard(row) &= ~SetMask[square];
+    SetBit(PieceBoard(KeyRow(kind, EditColor)), square);
     RebuildDerivedBoards();
 }
 

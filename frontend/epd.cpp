@@ -108,7 +108,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
             // Read the clock here: a think that ends before its first report (a forced move, an
             // early mate) leaves LastClock at whatever an earlier think set.
             LastClock = WallClockDays();
-            nodeTotal += NodeCount;
+            nodeTotal += SearchNodes();
             secondTotal += int32_t(std::nearbyint((LastClock - SearchStart) * SecondsPerDay));
             int piece = PieceAt(MoveFrom(move));
             for (const TBestMove& b : best)

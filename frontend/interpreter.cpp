@@ -122,7 +122,8 @@ void Position(const TLine& line) { UciPosition(line); }
 // What "protover" announces, one feature a line; "done=1" comes last.
 const char* const Features[] = {
     "setboard=1", "ping=1",   "analyze=1", "sigint=0",
-    "sigterm=0",  "colors=0", "memory=1",  "variants=\"normal,fischerandom\""};
+    "sigterm=0",  "colors=0", "memory=1",  "variants=\"normal,fischerandom\"",
+    "smp=1"};
 
 void Protover(const TLine&) {
     SendLine(std::string("feature ") + Features[0]);
@@ -162,6 +163,16 @@ void Memory(const TLine& line) {
     const int64_t bytes =
         Clamp(megabytes, HashMinMegabytes, HashMaxMegabytes) * Megabyte - pawnBytes;
     ResizeHashBytes(bytes > Megabyte ? bytes : Megabyte);
+}
+
+// "cores N": the search threads; more than the engine has are brought down to its most.
+void Cores(const TLine& line) {
+    int64_t cores;
+    if (!ParseInteger(line.Rest, cores) || cores < 1) {
+        BadArguments(line);
+        return;
+    }
+    SetSearchThreads(int(Clamp(cores, 1, MaxSearchThreads)));
 }
 
 void UciNewGame(const TLine&) { NewGame(); }
@@ -298,6 +309,7 @@ const TEntry Entries[] = {
     {"easy", Xboard, Easy},
     {"hard", Xboard, Hard},
     {"memory", Xboard, Memory},
+    {"cores", Xboard, Cores},
     {"edit", Xboard, Edit},
     {"undo", Always, Undo},
     {"remove", Always, Remove},

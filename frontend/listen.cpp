@@ -43,8 +43,8 @@ void SendStatus() {
         if (MoveList[1][i] == Tree[1].CurrentMove) index = i;
     const double elapsed = (WallClockDays() - SearchStart) * CentisecondsPerDay;
     const uint32_t move = Tree[1].CurrentMove;
-    SendLine("stat01: " + std::to_string(int64_t(elapsed)) + ' ' + std::to_string(NodeCount) + ' ' +
-             std::to_string(IterationDepth) + ' ' + std::to_string(n - index) + ' ' +
+    SendLine("stat01: " + std::to_string(int64_t(elapsed)) + ' ' + std::to_string(SearchNodes()) +
+             ' ' + std::to_string(IterationDepth) + ' ' + std::to_string(n - index) + ' ' +
              std::to_string(n) + ' ' + (move ? MoveToText(move) : std::string("none")));
 }
 

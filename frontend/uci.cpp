@@ -45,6 +45,11 @@ void SetChess960(std::string_view value) {
         Chess960 = SameWordAnyCase(value, "true");
 }
 
+void SetThreads(std::string_view value) {
+    int64_t n;
+    if (ParseWholeNumber(value, n)) SetSearchThreads(int(Clamp(n, 1, MaxSearchThreads)));
+}
+
 struct TOption {
     std::string_view Name;
     std::string_view Announce; // the "option" line without "option name NAME "
@@ -59,6 +64,7 @@ const TOption Options[] = {
     {"Ponder", "type check default false", "false", SetPonder},
     {"MultiPV", "type spin default 1 min 1 max 16", "1", SetMultiPv},
     {"UCI_Chess960", "type check default false", "false", SetChess960},
+    {"Threads", "type spin default 1 min 1 max 256", "1", SetThreads},
 };
 
 // The rest of the line after the command word and its blanks, uncut.

@@ -7,8 +7,8 @@
 #include "movegen/movegen.h"
 #include "movegen/sides.h"
 
-uint64_t NodeCount;
-int32_t ClockCountdown;
+constinit thread_local uint64_t NodeCount;
+constinit thread_local int32_t ClockCountdown;
 
 namespace {
 

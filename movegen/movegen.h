@@ -43,8 +43,8 @@ void GenerateEvasions(int side, int ply);
 bool IsPinned(int kingSide, int kingSquare, int s);
 
 // Counted by every make and null move; the search reads and reloads them.
-extern uint64_t NodeCount;
-extern int32_t ClockCountdown;
+extern constinit thread_local uint64_t NodeCount;
+extern constinit thread_local int32_t ClockCountdown;
 
 // Plays `move` for `side` at `ply`, writing Tree[ply + 1]; true when the mover's king is safe.
 // Every call is followed by UnmakeMove, legal or not.

@@ -8,12 +8,6 @@ namespace {
 
 constexpr int MaxGains = 32;
 
-// Each side's pieces in the order they recapture: cheapest first, the king last.
-const Bitboard* const CapturerBoards[2][6] = {
-    {&WhitePawns, &WhiteKnights, &WhiteBishops, &WhiteRooks, &WhiteQueens, &WhiteKing},
-    {&BlackPawns, &BlackKnights, &BlackBishops, &BlackRooks, &BlackQueens, &BlackKing},
-};
-
 // Adds the slider standing directly behind `s` as seen from `to`, on the unchanged board.
 void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard diagonal) {
     switch (Direction[to][s]) {
@@ -45,6 +39,11 @@ int StaticExchange(int side, uint32_t move) {
     int onSquare = promotion ? PieceValue[promotion] - PieceValue[Pawn] : PieceValue[moverKind];
     if (SeesThroughItself(moverKind)) AddXray(attackers, to, from, orthogonal, diagonal);
 
+    // Each side's pieces in the order they recapture: cheapest first, the king last.
+    const Bitboard capturers[2][6] = {
+        {WhitePawns, WhiteKnights, WhiteBishops, WhiteRooks, WhiteQueens, WhiteKing},
+        {BlackPawns, BlackKnights, BlackBishops, BlackRooks, BlackQueens, BlackKing},
+    };
     int d = 0;
     int next = side ^ 1;
     // A board built from text may hold more men than a game can; the list bounds the sequence.
@@ -52,7 +51,7 @@ int StaticExchange(int side, uint32_t move) {
         int kind = 0;
         Bitboard found = 0;
         for (int k = 0; k < 6 && !found; k++) {
-            found = attackers & *CapturerBoards[next][k];
+            found = attackers & capturers[next][k];
             kind = k + 1;
         }
         if (!found) break;

@@ -37,7 +37,8 @@ void PrepareFreshSearch(std::string_view fen, int depth) {
     EvalBlackKing = Tree[1].BlackKingSquare;
 }
 
-void RunBench() {
+void RunBench(int threads, int depthCap) {
+    SetSearchThreads(threads);
     AllocateHash(BenchHashEntries);
     AllocatePawnHash(DefaultPawnHashEntries);
     const bool tables = TablesAvailable;
@@ -49,15 +50,17 @@ void RunBench() {
     int index = 0;
     for (const TBenchPosition& position : BenchPositions) {
         index++;
-        PrepareFreshSearch(position.Fen, position.Depth);
+        const int depth = depthCap > 0 && depthCap < position.Depth ? depthCap : position.Depth;
+        PrepareFreshSearch(position.Fen, depth);
         PostMode = true;
         const double start = WallClockDays();
         const uint32_t move = Think();
         totalSeconds += (WallClockDays() - start) * SecondsPerDay;
-        totalNodes += NodeCount;
+        const uint64_t nodes = SearchNodes();
+        totalNodes += nodes;
         char line[160];
         std::snprintf(line, sizeof line, "position %2d depth %2d nodes %10llu bestmove %s", index,
-                      position.Depth, static_cast<unsigned long long>(NodeCount),
+                      depth, static_cast<unsigned long long>(nodes),
                       move ? MoveToText(move).c_str() : "none");
         SendLine(line);
     }
@@ -66,4 +69,5 @@ void RunBench() {
     const uint64_t nps = totalSeconds > 0 ? uint64_t(double(totalNodes) / totalSeconds) : 0;
     SendLine("Nodes searched: " + std::to_string(totalNodes));
     SendLine("Nodes/second: " + std::to_string(nps));
+    SetSearchThreads(1);
 }

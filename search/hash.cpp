@@ -20,10 +20,10 @@ inline Tentry& Bucket(int side, int ply) {
 }
 
 // How much an entry is worth replacing: age distance dominates, then shallowness.
-inline int Priority(const Thash& entry) {
-    int distance = HashAge - entry.age;
+inline int Priority(int age, int depth) {
+    int distance = HashAge - age;
     if (distance < 0) distance = -distance;
-    return distance * 256 - entry.depth;
+    return distance * 256 - depth;
 }
 
 enum TStoreKind { KindExact, KindLower, KindUpper, KindNullLower };
@@ -39,9 +39,20 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
     const uint8_t d = uint8_t(depth);
     const uint8_t age = uint8_t(HashAge);
     Tentry& bucket = Bucket(side, ply);
-    Thash* victim = nullptr;
+    int victim = -1;
     int victimPriority = 0;
-    for (Thash& entry : bucket.entry) {
+    for (int i = 0; i < 4; i++) {
+        TStoredHash& stored = bucket.entry[i];
+        if (!TagMatches(stored, key)) {
+            const uint64_t data = std::atomic_ref(stored.Words[1]).load(std::memory_order_relaxed);
+            const int priority = Priority(uint8_t(data >> 32), uint8_t(data >> 40));
+            if (victim < 0 || priority > victimPriority) {
+                victim = i;
+                victimPriority = priority;
+            }
+            continue;
+        }
+        Thash entry = LoadEntry(stored);
         if (entry.key == key) {
             entry.age = age;
             if (entry.depth < d || FewPieces) entry.depth = d;
@@ -63,15 +74,16 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
                     entry.upperScore = score;
                 }
             }
+            SaveEntry(stored, entry);
             return;
         }
-        int priority = Priority(entry);
-        if (!victim || priority > victimPriority) {
-            victim = &entry;
+        const int priority = Priority(entry.age, entry.depth);
+        if (victim < 0 || priority > victimPriority) {
+            victim = i;
             victimPriority = priority;
         }
     }
-    Thash& entry = *victim;
+    Thash entry;
     entry.key = key;
     entry.age = age;
     entry.depth = d;
@@ -84,6 +96,7 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
     entry.lowerDepth = hasLower ? d : 0;
     entry.upperScore = hasUpper ? score : 0;
     entry.upperDepth = hasUpper ? d : 0;
+    SaveEntry(bucket.entry[victim], entry);
 }
 
 // A zeroed table of `buckets`, in the platform's block for large tables.
@@ -130,6 +143,7 @@ void AllocateHash(int32_t entries) {
 }
 
 void ClearHash() {
+    TableClears++;
     // Every field of an empty entry is 0: one pass over the memory.
     if (WhiteToMoveHash && BlackToMoveHash) {
         const size_t bytes = (size_t(HashEntries) + 1) * sizeof(Tentry);
@@ -145,19 +159,29 @@ int HashFullPermille() {
     if (!WhiteToMoveHash || !BlackToMoveHash || HashEntries < 1) return 0;
     const int32_t buckets = HashEntries < SampleBuckets ? HashEntries : SampleBuckets;
     int used = 0;
-    for (const Tentry* table : {WhiteToMoveHash, BlackToMoveHash})
+    for (Tentry* table : {WhiteToMoveHash, BlackToMoveHash})
         for (int32_t i = 0; i < buckets; i++)
-            for (const Thash& entry : table[i].entry)
+            for (TStoredHash& stored : table[i].entry) {
+                const Thash entry = LoadEntry(stored);
                 used += entry.key != 0 && entry.age == uint8_t(HashAge);
+            }
     return used * 1000 / (buckets * 2 * 4);
 }
 
 int ProbeHash(int side, int depth, int ply, int alpha, int beta) {
     const uint64_t key = Tree[ply].Key;
-    for (Thash& entry : Bucket(side, ply).entry) {
+    for (TStoredHash& stored : Bucket(side, ply).entry) {
+        if (!TagMatches(stored, key)) continue;
+        Thash entry = LoadEntry(stored);
         if (entry.key != key) continue;
-        entry.age = uint8_t(HashAge);
-        Tree[ply].HashMove = entry.move;
+        if (entry.age != uint8_t(HashAge)) {
+            entry.age = uint8_t(HashAge);
+            SaveEntry(stored, entry);
+        }
+        // The move only orders the node's own generated moves, so a move that is not legal
+        // here (two positions of one key) is never searched; one that is no move at all is
+        // not even compared.
+        Tree[ply].HashMove = MoveFrom(entry.move) < 64 && MoveTo(entry.move) < 64 ? entry.move : 0;
         int lo = entry.lowerDepth >= depth ? entry.lowerScore : -Infinity;
         if (lo >= beta) return lo;
         int up = entry.upperDepth >= depth ? entry.upperScore : Infinity;

@@ -48,4 +48,4 @@ struct TSearchLimits {
     int32_t MultiPv = 1;
 };
 
-extern TSearchLimits Limits;
+extern constinit thread_local TSearchLimits Limits;

@@ -2,14 +2,14 @@
 // table that feed them.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "movegen/movegen.h"
 #include "search/search.h"
 
-uint32_t Killers[ListPlies][2];
-int32_t History[7][64];
+constinit thread_local uint32_t Killers[ListPlies][2];
+constinit thread_local int32_t History[7][64];
 
 namespace {
 
@@ -54,10 +54,22 @@ struct THistoryChange {
     int32_t Value;  // the value before the change
 };
 constexpr size_t JournalLimit = 4096; // then the waiting nodes score their quiet moves at once
-std::vector<THistoryChange> Journal;
+constexpr int HistorySize = int(sizeof History / sizeof History[0][0]);
+// Below the limit an update adds at most one change per entry and one more: a fixed block per
+// thread, with no allocation.
+struct THistoryJournal {
+    THistoryChange Changes[JournalLimit + HistorySize + 1];
+    size_t Count;
+    size_t size() const { return Count; }
+    void clear() { Count = 0; }
+    void push_back(THistoryChange change) {
+        if (Count < std::size(Changes)) Changes[Count++] = change;
+    }
+    THistoryChange& operator[](size_t i) { return Changes[i]; }
+};
+constinit thread_local THistoryJournal Journal;
 
 inline int32_t& HistoryEntry(int entry) { return History[entry >> 6][entry & 63]; }
-constexpr int HistorySize = int(sizeof History / sizeof History[0][0]);
 
 // Undoes the journalled changes from `from` back to `to`, or redoes them: undone, History
 // holds what it held when the journal was `to` long.
@@ -93,16 +105,16 @@ struct TPickState {
     int64_t Keys[ListSize + 1];   // Keys[0] stays above every key: the sort's sentinel
     int64_t Losing[ListSize + 1]; // the losing captures' keys, best first
 };
-TPickState PickState[ListPlies];
+constinit thread_local TPickState PickState[ListPlies];
 // The history of a waiting node's moment, kept when the journal filled before it had its
 // quiet moves to score.
-int32_t HistorySnapshot[ListPlies][7][64];
+constinit thread_local int32_t HistorySnapshot[ListPlies][7][64];
 
 // The plies on the search's path whose quiet moves wait for the history of their moment,
 // oldest first. A ply at or above one that scores a list, reaches its quiet moves or updates
 // the history has returned (or is that node, which needs its moment no longer).
-int Waiting[ListPlies];
-int WaitingCount = 0;
+constinit thread_local int Waiting[ListPlies];
+constinit thread_local int WaitingCount = 0;
 
 void ForgetWaitingFrom(int ply) {
     while (WaitingCount > 0 && Waiting[WaitingCount - 1] >= ply) WaitingCount--;

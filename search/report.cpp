@@ -24,17 +24,18 @@ void AppendVariation(std::string& line) {
 } // namespace
 
 void Report(int depth, int score, const char* bound, bool kibitz) {
-    if (Limits.Silent) return;
+    if (Limits.Silent || HelperThread) return;
     ReportsSent++;
     if (!PostMode) {
         SendLine("");
         return;
     }
     const double elapsed = ElapsedMilliseconds();
+    const uint64_t nodes = SearchNodes(), tbHits = SearchTbHits();
 
     // Milliseconds for UCI, centiseconds for xboard; a clock gone astray shows as 0.
     const int64_t t = elapsed < 0 || elapsed > 1e7 ? 0 : int64_t(elapsed);
-    const int64_t nps = t > 0 ? int64_t(NodeCount * 1000 / uint64_t(t)) : 0;
+    const int64_t nps = t > 0 ? int64_t(nodes * 1000 / uint64_t(t)) : 0;
     const std::string seldepth = std::to_string(DeepestPly > 1 ? DeepestPly - 1 : depth);
     // A mate in n plies (Infinity - n): mate in (n + 1) / 2 moves, or mated in n / 2. The
     // tables' mates lie further from Infinity than the search's.
@@ -49,12 +50,12 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
                                           : mateMoves - XboardMate;
         // The optional fields (selective depth, speed, table hits) end with a tab.
         line = std::to_string(depth) + ' ' + std::to_string(shown) + ' ' + std::to_string(t / 10) +
-               ' ' + std::to_string(NodeCount) + ' ' + seldepth + ' ' + std::to_string(nps) + ' ' +
-               std::to_string(TbHits) + '\t';
+               ' ' + std::to_string(nodes) + ' ' + seldepth + ' ' + std::to_string(nps) + ' ' +
+               std::to_string(tbHits) + '\t';
     } else {
         line = "info depth " + std::to_string(depth) + " seldepth " + seldepth + ' ';
         if (ReportedLine > 0) line += "multipv " + std::to_string(ReportedLine) + ' ';
-        line += "time " + std::to_string(t) + " nodes " + std::to_string(NodeCount) + ' ';
+        line += "time " + std::to_string(t) + " nodes " + std::to_string(nodes) + ' ';
         if (t > 250) line += "nps " + std::to_string(nps) + ' ';
         line += "hashfull " + std::to_string(HashFullPermille()) + ' ';
         if (mate)
@@ -65,7 +66,7 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
             line += "upperbound ";
         else if (bound[0] == 'h')
             line += "lowerbound ";
-        if (TbHits > 0) line += "tbhits " + std::to_string(TbHits) + ' ';
+        if (tbHits > 0) line += "tbhits " + std::to_string(tbHits) + ' ';
         line += "pv ";
     }
     AppendVariation(line);
@@ -74,5 +75,6 @@ void Report(int depth, int score, const char* bound, bool kibitz) {
 }
 
 void ReportCurrentMove(uint32_t move, int number) {
+    if (HelperThread) return;
     SendLine("info currmove " + MoveToText(move) + " currmovenumber " + std::to_string(number));
 }

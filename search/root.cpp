@@ -8,21 +8,18 @@
 #include "search/level.h"
 #include "search/search.h"
 
-int32_t IterationDepth;
-uint32_t BestRootMove;
-int32_t RootScore;
-uint32_t RootLine[ListPlies + 1];
-int32_t RootLineEnd;
-TRootFlags RootFlags;
-TSearchLimits Limits;
+constinit thread_local int32_t IterationDepth;
+constinit thread_local uint32_t BestRootMove;
+constinit thread_local int32_t RootScore;
+constinit thread_local uint32_t RootLine[ListPlies + 1];
+constinit thread_local int32_t RootLineEnd;
+constinit thread_local TRootFlags RootFlags;
+constinit thread_local TSearchLimits Limits;
 
 namespace {
 
 constexpr int32_t IllegalRootScore = -(Infinity + 1);
 
-// Iterative deepening starts here: the shallower iterations would tell nothing the ordering
-// of the root list has not.
-constexpr int FirstIterationDepth = 3;
 // The early stops (an easy move, no change of mind, a mate, a quiet table move) wait for an
 // iteration deeper than this.
 constexpr int EarlyStopAfterDepth = 4;
@@ -301,7 +298,8 @@ uint32_t Think() {
     int lineDepth = 0; // the iteration RootLine comes from
     FewPieces = BitCount(WhitePieces & ~WhitePawns) < 3 && BitCount(BlackPieces & ~BlackPawns) < 3;
 
-    // Step 8. Iterative deepening.
+    // Step 8. Iterative deepening, with the helpers.
+    StartHelpers(lastDepth);
     for (int d = FirstIterationDepth; d <= lastDepth; d++) {
         if (RootFlags.RootTableWin) break;
         IterationDepth = d;
@@ -341,15 +339,16 @@ uint32_t Think() {
         if (RootFlags.RootTableQuiet && d > EarlyStopAfterDepth) break;
     }
 
-    // Step 9. The best move of the last iteration that found one, or at a level perhaps
-    // another of the best few (whose variation is then that move alone).
+    // Step 9. The best move of the last iteration that found one (the main thread's), or at
+    // a level perhaps another of the best few (whose variation is then that move alone).
+    StopHelpers();
     BestRootMove = ChooseLevelMove(BestRootMove);
     if (BestRootMove != RootLine[1]) {
         RootLine[1] = BestRootMove;
         RootLineEnd = 1;
         RootFlags.MateFound = false;
     }
-    const bool nodeLimitReached = Limits.NodeLimit != 0 && NodeCount >= Limits.NodeLimit;
+    const bool nodeLimitReached = Limits.NodeLimit != 0 && SearchNodes() >= Limits.NodeLimit;
     if (ReportsSent == 0 || nodeLimitReached) {
         if (lineDepth > 0)
             ReportRootLine(lineDepth, RootScore);

@@ -6,13 +6,13 @@
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 
-bool StopSearch;
+constinit thread_local bool StopSearch;
 bool (*ListenHook)();
-uint32_t TbHits;
-int32_t DeepestPly;
-double SearchStart, LastClock;
-uint32_t PvTable[ListPlies][ListPlies + 1];
-int32_t PvEnd[ListPlies];
+constinit thread_local uint32_t TbHits;
+constinit thread_local int32_t DeepestPly;
+constinit thread_local double SearchStart, LastClock;
+constinit thread_local uint32_t PvTable[ListPlies][ListPlies + 1];
+constinit thread_local int32_t PvEnd[ListPlies];
 
 namespace {
 
@@ -250,15 +250,17 @@ double ElapsedMilliseconds() {
 
 bool TimeUp() {
     ClockCountdown = Limits.CheckInterval;
+    if (HelperThread) return StopSearchRequested();
     if (OutsideStop()) return true; // which may also restart the clock (a ponder hit)
     return ElapsedMilliseconds() >= Limits.TimeBudget;
 }
 
 bool OutsideStop() {
     if (Limits.NodeLimit != 0) {
-        if (NodeCount >= Limits.NodeLimit) return true;
-        // The next check falls on the limit itself.
-        const uint64_t left = Limits.NodeLimit - NodeCount;
+        const uint64_t nodes = SearchNodes();
+        if (nodes >= Limits.NodeLimit) return true;
+        // The next check falls on the limit itself; the helpers count towards it meanwhile.
+        const uint64_t left = (Limits.NodeLimit - nodes) / uint64_t(SearchThreadCount());
         if (left < uint64_t(ClockCountdown)) ClockCountdown = int32_t(left);
     }
     return ListenHook && ListenHook();

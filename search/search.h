@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "board/move.h"
@@ -17,9 +18,12 @@ constexpr int32_t MateBound = Infinity - 100; // beyond this a score is a mate s
 constexpr int32_t MateAtRoot = Infinity - 1;  // the root move mates at once
 constexpr int32_t NoHashResult = 50000;
 constexpr int MaxSearchDepth = 50; // no iteration goes deeper: the per-ply arrays end at 50
-constexpr int MateDepth = 50;      // depth given to a mate bound so every probe can use it
+// Iterative deepening starts here: the shallower iterations would tell nothing the ordering
+// of the root list has not.
+constexpr int FirstIterationDepth = 3;
+constexpr int MateDepth = 50; // depth given to a mate bound so every probe can use it
 
-// One transposition-table entry (32 bytes) and one bucket of four.
+// One transposition-table entry as the search reads it.
 struct Thash {
     uint64_t key;
     uint32_t move;
@@ -30,12 +34,55 @@ struct Thash {
     uint8_t moveDepth;
     uint8_t upperDepth;
     int32_t upperScore;
-    bool flag;
 };
-static_assert(sizeof(Thash) == 32);
+
+// An entry as the table holds it (32 bytes): three words of data and the key folded with
+// them. Search threads share the table without a lock, reading and writing each word whole
+// (relaxed atomics); an entry put together from two threads' writes gives back a key that is
+// not its position's, and no probe trusts it. The last word also holds the key's top 48 bits
+// (above upperDepth), so that a look at one word passes over most entries of a bucket.
+struct TStoredHash {
+    uint64_t Words[4]; // the key XOR the data words, then the data words
+};
+static_assert(sizeof(TStoredHash) == 32);
+
+inline uint64_t KeyTag(uint64_t key) { return key >> 16 << 8; }
+// Whether the entry may be the key's: only then is it worth reading whole.
+inline bool TagMatches(TStoredHash& stored, uint64_t key) {
+    const uint64_t last = std::atomic_ref(stored.Words[3]).load(std::memory_order_relaxed);
+    return (last & ~uint64_t(0xFF)) == KeyTag(key);
+}
+
+inline Thash LoadEntry(TStoredHash& stored) {
+    uint64_t w[4];
+    for (int i = 0; i < 4; i++)
+        w[i] = std::atomic_ref(stored.Words[i]).load(std::memory_order_relaxed);
+    Thash entry;
+    entry.key = w[0] ^ w[1] ^ w[2] ^ w[3];
+    entry.move = uint32_t(w[1]);
+    entry.age = uint8_t(w[1] >> 32);
+    entry.depth = uint8_t(w[1] >> 40);
+    entry.moveDepth = uint8_t(w[1] >> 48);
+    entry.lowerDepth = uint8_t(w[1] >> 56);
+    entry.lowerScore = int32_t(uint32_t(w[2]));
+    entry.upperScore = int32_t(uint32_t(w[2] >> 32));
+    entry.upperDepth = uint8_t(w[3]);
+    return entry;
+}
+
+inline void SaveEntry(TStoredHash& stored, const Thash& entry) {
+    uint64_t w[4];
+    w[1] = uint64_t(entry.move) | uint64_t(entry.age) << 32 | uint64_t(entry.depth) << 40 |
+           uint64_t(entry.moveDepth) << 48 | uint64_t(entry.lowerDepth) << 56;
+    w[2] = uint64_t(uint32_t(entry.lowerScore)) | uint64_t(uint32_t(entry.upperScore)) << 32;
+    w[3] = entry.upperDepth | KeyTag(entry.key);
+    w[0] = entry.key ^ w[1] ^ w[2] ^ w[3];
+    for (int i = 0; i < 4; i++)
+        std::atomic_ref(stored.Words[i]).store(w[i], std::memory_order_relaxed);
+}
 
 struct Tentry {
-    Thash entry[4];
+    TStoredHash entry[4];
 };
 
 // Transposition tables, one per side to move, each HashEntries + 1 buckets; a key's bucket is
@@ -54,27 +101,27 @@ constexpr int32_t StageUnscored = 0;
 constexpr int32_t StageScored = 9;
 
 // Ordering state.
-extern uint32_t Killers[ListPlies][2];
-extern int32_t History[7][64];
+extern constinit thread_local uint32_t Killers[ListPlies][2];
+extern constinit thread_local int32_t History[7][64];
 
 // Search state.
-extern bool StopSearch;
-extern uint32_t TbHits;
+extern constinit thread_local bool StopSearch;
+extern constinit thread_local uint32_t TbHits;
 // The deepest ply any node of the think has reached (the root is ply 1): the selective depth.
-extern int32_t DeepestPly;
-extern double SearchStart, LastClock;
-extern uint32_t PvTable[ListPlies][ListPlies + 1];
-extern int32_t PvEnd[ListPlies];
+extern constinit thread_local int32_t DeepestPly;
+extern constinit thread_local double SearchStart, LastClock;
+extern constinit thread_local uint32_t PvTable[ListPlies][ListPlies + 1];
+extern constinit thread_local int32_t PvEnd[ListPlies];
 
 // Root and iteration state.
-extern int32_t IterationDepth;
-extern uint32_t BestRootMove;
-extern int32_t RootScore;
+extern constinit thread_local int32_t IterationDepth;
+extern constinit thread_local uint32_t BestRootMove;
+extern constinit thread_local int32_t RootScore;
 // The variation of BestRootMove as far as the think knows it, RootLine[1 .. RootLineEnd]: the
 // last iteration's, or that of a better move found after it. Its second move is the reply the
 // engine expects (0 when it has none).
-extern uint32_t RootLine[ListPlies + 1];
-extern int32_t RootLineEnd;
+extern constinit thread_local uint32_t RootLine[ListPlies + 1];
+extern constinit thread_local int32_t RootLineEnd;
 inline uint32_t ExpectedReply() { return RootLineEnd >= 2 ? RootLine[2] : 0; }
 // What one think has found out about its root so far; Think starts every field afresh.
 struct TRootFlags {
@@ -88,7 +135,7 @@ struct TRootFlags {
     bool TimeExtended = false;
     int32_t SavedBudget = 0; // the budget before the extension
 };
-extern TRootFlags RootFlags;
+extern constinit thread_local TRootFlags RootFlags;
 
 // Transposition table. AllocateHash discards both tables and makes them anew, empty, with
 // entries + 1 buckets each; ClearHash empties them and the pawn hash.
@@ -190,5 +237,30 @@ constexpr int32_t XboardMate = 100000;
 void Report(int depth, int score, const char* bound, bool kibitz);
 void ReportCurrentMove(uint32_t move, int number);
 
-// Fixed positions searched to a fixed depth; prints the node signature and the speed.
-void RunBench();
+// Fixed positions searched to a fixed depth (at most `depthCap` when above 0) by `threads`
+// threads; prints the node count (with one thread and no cap, the search's signature) and
+// the speed.
+void RunBench(int threads = 1, int depthCap = 0);
+
+// Search threads: the engine's own (the main thread, which owns the clock, the progress lines
+// and the move) and helpers that search the same root at once, sharing only the
+// transposition table. SetSearchThreads starts or ends helpers so that `count` threads
+// search (1..MaxSearchThreads) and ends them all at 1; it is called only between thinks.
+constexpr int MaxSearchThreads = 256;
+void SetSearchThreads(int count);
+int SearchThreadCount();
+// Set on a helper thread: it prints nothing and reads neither the clock nor the input.
+extern constinit thread_local bool HelperThread;
+// Think starts the helpers on its root once the list is ordered, and stops them and waits for
+// them before it returns.
+void StartHelpers(int lastDepth);
+void StopHelpers();
+// A helper's look at the main thread's stop, which also publishes its node count.
+bool StopSearchRequested();
+// This think's nodes and table hits over every thread (the main thread's own while the
+// helpers still search, with theirs as they last published them). Called on the main thread,
+// SearchNodes also publishes its count for the helpers' node limit.
+uint64_t SearchNodes();
+uint64_t SearchTbHits();
+// Counts ClearHash calls: a helper clears its pawn hash and history on seeing a new count.
+extern uint32_t TableClears;

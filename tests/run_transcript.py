@@ -23,6 +23,9 @@ At the end of the file the input is closed and the engine must end by itself.
 A cross-built engine runs under the command in VEXIL_EMULATOR (wine, qemu-aarch64): its bounds
 are those of a sanitizer build, and what a sanitizer build skips is skipped (address-space
 limits would hold the emulator too).
+
+With VEXIL_THREADS=N in the environment the engine searches on N threads: "setoption name
+Threads value N" follows every "uci" line and "cores N" every "protover" line (neither answers).
 """
 import os
 import pathlib
@@ -40,6 +43,7 @@ EMULATOR = shlex.split(os.environ.get("VEXIL_EMULATOR", ""))
 # A sanitizer build searches ten or more times slower, so its bounds are wider; so are those of
 # an emulated one, which also takes a while to start.
 SLOWNESS = 5 if os.environ.get("VEXIL_SANITIZED") or EMULATOR else 1
+THREADS = os.environ.get("VEXIL_THREADS", "")
 
 
 class Engine:
@@ -102,6 +106,10 @@ def converse(engine, script):
         directive = re.match(r"<(wait|sleep|exit)(?: ([0-9.]+))?>(.*)$", text)
         if not directive:
             engine.send(line)
+            if THREADS and text.strip() == "uci":
+                engine.send(f"setoption name Threads value {THREADS}\n".encode())
+            elif THREADS and text.startswith("protover"):
+                engine.send(f"cores {THREADS}\n".encode())
             continue
         kind, bound, rest = directive.groups()
         bound = float(bound) * SLOWNESS if bound else None

@@ -57,13 +57,13 @@ class EgtbTables : public testing::Test {
 
 // Places men (signed piece codes) on an empty board without any set-up text.
 bool Place(const std::vector<std::pair<int, int>>& men, int side) {
-    for (Bitboard* board : PieceBoards) *board = 0;
+    for (int row = 0; row < 12; row++) PieceBoard(row) = 0;
     Bitboard used = 0;
     for (const auto& [code, square] : men) {
         if (used & Bit(square)) return false;
         if (std::abs(code) == Pawn && (square < 8 || square >= 56)) return false;
         used |= Bit(square);
-        *PieceBoards[KeyRow(std::abs(code), code < 0)] |= Bit(square);
+        PieceBoard(KeyRow(std::abs(code), code < 0)) |= Bit(square);
     }
     RebuildDerivedBoards();
     SideToMove = side;

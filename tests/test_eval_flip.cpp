@@ -32,9 +32,9 @@ uint64_t NextRandom(uint64_t& state) {
 // The game position turned into its colour mirror; doing it twice gives the position back.
 void MirrorColours() {
     for (int k = 0; k < 12; k += 2) {
-        const Bitboard white = *PieceBoards[k], black = *PieceBoards[k + 1];
-        *PieceBoards[k] = __builtin_bswap64(black);
-        *PieceBoards[k + 1] = __builtin_bswap64(white);
+        const Bitboard white = PieceBoard(k), black = PieceBoard(k + 1);
+        PieceBoard(k) = __builtin_bswap64(black);
+        PieceBoard(k + 1) = __builtin_bswap64(white);
     }
     TTree& node = Tree[1];
     node.Castling = (node.Castling & 3) << 2 | (node.Castling >> 2 & 3);
@@ -69,7 +69,7 @@ std::string PositionText() {
         for (int file = 0; file < 8; file++) {
             char letter = 0;
             for (int k = 0; k < 12; k++)
-                if (*PieceBoards[k] & Bit(8 * rank + file)) letter = Letters[k];
+                if (PieceBoard(k) & Bit(8 * rank + file)) letter = Letters[k];
             if (!letter) {
                 empty++;
                 continue;

@@ -29,9 +29,12 @@ class HashTest : public ::testing::Test {
         Tree[Ply].HashMove = 0;
     }
     void TearDown() override { FewPieces = false; }
-    const Thash& EntryFor(int side, uint64_t key, int slot) {
+    TStoredHash& StoredFor(int side, uint64_t key, int slot) {
         Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
         return table[SlotOf(key, HashSlots)].entry[slot];
+    }
+    Thash EntryFor(int side, uint64_t key, int slot) {
+        return LoadEntry(StoredFor(side, key, slot));
     }
 };
 
@@ -151,10 +154,11 @@ TEST_F(HashTest, ProbeRefreshesAge) {
 
 TEST_F(HashTest, OverwriteWritesEveryField) {
     StoreLower(White, 7, Ply, 55, MoveA); // fills entry 0 of the empty bucket
-    Thash& entry = WhiteToMoveHash[SlotOf(Tree[Ply].Key, HashSlots)].entry[0];
+    Thash entry = EntryFor(White, Tree[Ply].Key, 0);
     entry.key ^= 1; // a foreign position now
+    SaveEntry(StoredFor(White, Tree[Ply].Key, 0), entry);
     StoreUpper(White, 4, Ply, 77);
-    const Thash& replaced = EntryFor(White, Tree[Ply].Key, 1);
+    const Thash replaced = EntryFor(White, Tree[Ply].Key, 1);
     EXPECT_EQ(replaced.key, Tree[Ply].Key);
     EXPECT_EQ(replaced.move, 0u);
     EXPECT_EQ(replaced.moveDepth, 0);
@@ -186,15 +190,18 @@ TEST_F(HashTest, ReplacementPriorityTable) {
         ClearHash();
         Tentry& bucket = WhiteToMoveHash[SlotOf(0x77, HashSlots)];
         for (int i = 0; i < 4; i++) {
-            bucket.entry[i].key = (uint64_t(i + 1) << 40) | 0x77;
-            bucket.entry[i].age = uint8_t(c.Ages[i]);
-            bucket.entry[i].depth = uint8_t(c.Depths[i]);
+            Thash entry{};
+            entry.key = (uint64_t(i + 1) << 40) | 0x77;
+            entry.age = uint8_t(c.Ages[i]);
+            entry.depth = uint8_t(c.Depths[i]);
+            SaveEntry(bucket.entry[i], entry);
         }
         HashAge = c.Now;
         Tree[Ply].Key = newKey;
         StoreLower(White, 1, Ply, 0, MoveB);
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(bucket.entry[i].key == newKey, i == c.Victim) << c.Name << " entry " << i;
+            EXPECT_EQ(LoadEntry(bucket.entry[i]).key == newKey, i == c.Victim)
+                << c.Name << " entry " << i;
         }
     }
 }
@@ -207,13 +214,14 @@ TEST_F(HashTest, FewPiecesForcesBoundsButNotMoves) {
 
     FewPieces = true;
     StoreUpper(White, 2, Ply, 80);
-    const Thash& entry = EntryFor(White, Tree[Ply].Key, 0);
+    Thash entry = EntryFor(White, Tree[Ply].Key, 0);
     EXPECT_EQ(entry.upperScore, 80);
     EXPECT_EQ(entry.upperDepth, 2);
     EXPECT_EQ(entry.depth, 2); // the priority depth is forced too
 
     StoreExact(White, 6, Ply, 5, MoveA);
     StoreExact(White, 3, Ply, 7, MoveB);
+    entry = EntryFor(White, Tree[Ply].Key, 0);
     EXPECT_EQ(entry.move, MoveA);
     EXPECT_EQ(entry.moveDepth, 6);
     EXPECT_EQ(entry.lowerScore, 7);
