@@ -23,7 +23,8 @@ Bitboard Span(int a, int b) {
     return span;
 }
 
-// Nothing withdraws anything until SetCastlingSquares runs.
+// The standard squares from the start, for the move texts and the rights; the basic masks set
+// them again once the occupancy bits they also hold exist.
 [[maybe_unused]] const bool StandardAtStart = (SetStandardCastling(), true);
 
 } // namespace
@@ -50,6 +51,10 @@ void SetCastlingSquares(const int kings[2], const int rooks[CastlingRightCount])
             c.Empty =
                 (Span(c.King, c.KingTo) | Span(c.Rook, c.RookTo)) & ~Bit(c.King) & ~Bit(c.Rook);
             c.Walk = (Span(c.King, c.KingTo) & ~Bit(c.KingTo)) | Bit(c.King);
+            const TOccupancyBits &from = OccupancyBits[c.Rook], &to = OccupancyBits[c.RookTo];
+            c.RookMove = from.Normal ^ to.Normal;
+            c.RookOccupancy = {from.Normal ^ to.Normal, from.R90 ^ to.R90, from.A8H1 ^ to.A8H1,
+                               from.A1H8 ^ to.A1H8};
             CastleMask[c.Rook] &= ~(1 << index);
         }
     }

@@ -7,16 +7,19 @@
 #include <string>
 
 #include "board/bitboard.h"
+#include "board/tables.h"
 
 // Index of a right: White king side, White queen side, Black king side, Black queen side;
 // its bit in the castling field is 1 << index.
 constexpr int CastlingRightCount = 4;
 
 struct TCastling {
-    int32_t King, Rook;     // start squares
-    int32_t KingTo, RookTo; // g1/f1 or c1/d1 (g8/f8, c8/d8)
-    Bitboard Empty;         // every square both men cross or reach, but for their own
-    Bitboard Walk;          // the king's squares before its target, which no enemy may attack
+    int32_t King, Rook;           // start squares
+    int32_t KingTo, RookTo;       // g1/f1 or c1/d1 (g8/f8, c8/d8)
+    Bitboard Empty;               // every square both men cross or reach, but for their own
+    Bitboard Walk;                // the king's squares before its target, which no enemy may attack
+    Bitboard RookMove;            // the rook's start and target, toggled together (none when equal)
+    TOccupancyBits RookOccupancy; // the same in the occupancy boards and their rotations
 };
 extern TCastling Castlings[CastlingRightCount];
 
@@ -33,7 +36,7 @@ extern bool CastlingWrittenAsOO;
 inline int CastlingIndex(int kingTo) { return (kingTo >= 56 ? 2 : 0) + ((kingTo & 7) == 2); }
 
 // The squares of a set-up: the kings and, per right, the rook's square (NoSquare for a right
-// the position does not have, which then takes the standard squares).
+// the position does not have, which then takes the standard squares), after the basic masks.
 void SetCastlingSquares(const int kings[2], const int rooks[CastlingRightCount]);
 void SetStandardCastling();
 // The outermost of `rooks` on the king's rank on one side of the king (X-FEN's K or Q, and

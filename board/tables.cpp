@@ -2,6 +2,8 @@
 // pawn-structure masks.
 #include "board/tables.h"
 
+#include "board/castling.h"
+
 #include <cstdlib>
 
 Bitboard SetMask[64], ClearMask[64];
@@ -213,6 +215,7 @@ void InitBasicMasks() {
         ClearMaskA8H1[s] = ~SetMaskA8H1[s];
         OccupancyBits[s] = {SetMask[s], SetMaskR90[s], SetMaskA8H1[s], SetMaskA1H8[s]};
     }
+    SetStandardCastling();
 }
 
 void InitAttackTables() {

@@ -56,11 +56,13 @@ template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
 template <int Side> inline uint64_t ToggleCastleRook(int kingTo) {
     using S = TSideBoards<Side>;
     const TCastling& c = Castlings[CastlingIndex(kingTo)];
-    const Bitboard mask = Bit(c.Rook) ^ Bit(c.RookTo);
-    S::Rooks() ^= mask;
-    S::RooksQueens() ^= mask;
-    S::Own() ^= mask;
-    ToggleOccupancy(OccupancyBits[c.Rook], OccupancyBits[c.RookTo]);
+    S::Rooks() ^= c.RookMove;
+    S::RooksQueens() ^= c.RookMove;
+    S::Own() ^= c.RookMove;
+    Occupied ^= c.RookOccupancy.Normal;
+    OccupiedR90 ^= c.RookOccupancy.R90;
+    OccupiedA8H1 ^= c.RookOccupancy.A8H1;
+    OccupiedA1H8 ^= c.RookOccupancy.A1H8;
     return PieceKeys[KeyRow(Rook, Side)][c.Rook] ^ PieceKeys[KeyRow(Rook, Side)][c.RookTo];
 }
 
