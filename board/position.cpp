@@ -19,7 +19,7 @@ constinit thread_local Bitboard WhiteRooksQueens, BlackRooksQueens, WhiteBishops
 constinit thread_local Bitboard Occupied, OccupiedR90, OccupiedA1H8, OccupiedA8H1;
 constinit thread_local int32_t SideToMove;
 
-constinit thread_local TTree Tree[TreeSize];
+constinit thread_local TTree Tree[TreeSize]{};
 constinit thread_local int32_t Fifty[TreeSize];
 constinit thread_local uint64_t KeyHistory[KeyHistorySize];
 constinit thread_local int32_t SearchFiftyBase;

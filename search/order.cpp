@@ -67,7 +67,7 @@ struct THistoryJournal {
     }
     THistoryChange& operator[](size_t i) { return Changes[i]; }
 };
-constinit thread_local THistoryJournal Journal;
+constinit thread_local THistoryJournal Journal{};
 
 inline int32_t& HistoryEntry(int entry) { return History[entry >> 6][entry & 63]; }
 
@@ -105,7 +105,7 @@ struct TPickState {
     int64_t Keys[ListSize + 1];   // Keys[0] stays above every key: the sort's sentinel
     int64_t Losing[ListSize + 1]; // the losing captures' keys, best first
 };
-constinit thread_local TPickState PickState[ListPlies];
+constinit thread_local TPickState PickState[ListPlies]{};
 // The history of a waiting node's moment, kept when the journal filled before it had its
 // quiet moves to score.
 constinit thread_local int32_t HistorySnapshot[ListPlies][7][64];
