@@ -109,13 +109,17 @@ bool ChangeSideToMove(int side);
 // WaitInputLine return false at the end of input, PollInputLine when nothing is queued.
 // KeepInputLine keeps the line just taken, with its time of arrival, for after the think;
 // LastLineArrival is when the last line handed out was read (WallClockDays; 0 for none).
+// BeginInputThink starts a think: WaitInputLine and PollInputLine then give the lines kept
+// by the think before first, until one of them is kept again.
 void StartInputReader();
+void BeginInputThink();
 bool NextInputLine(std::string& line);
 bool WaitInputLine(std::string& line);
 bool PollInputLine(std::string& line);
 void KeepInputLine(std::string line);
 bool KeptInputLines();
-bool InputEnded();
+bool InputEnded(); // always without the reader
+bool InputReaderStarted();
 double LastLineArrival();
 
 // Thinking while listening. A think starts with BeginThink (the clock, or none, and the look

@@ -31,11 +31,16 @@ TInputQueue& Queue = *new TInputQueue;
 
 // Lines taken during a think and kept for after it, oldest first; the engine's thread only.
 std::deque<TInputLine> Kept;
+// The think under way first looks at this many lines at the front of Kept, which came
+// before anything still queued; the last line handed out came from there.
+size_t KeptUnseen = 0;
+bool FromKept = false;
 
 bool Started = false;
 double LastArrival = 0; // of the last line handed out; the engine's thread only
 
-bool HandOut(TInputLine& taken, std::string& line) {
+bool HandOut(TInputLine& taken, std::string& line, bool kept) {
+    FromKept = kept;
     line = std::move(taken.Text);
     LastArrival = taken.Arrived;
     return true;
@@ -64,7 +69,18 @@ bool TakeQueued(std::string& line, bool wait) {
     if (Queue.Lines.empty()) return false;
     TInputLine taken = std::move(Queue.Lines.front());
     Queue.Lines.pop_front();
-    return HandOut(taken, line);
+    return HandOut(taken, line, false);
+}
+
+// During a think: the lines kept by an earlier one first, then the queue.
+bool TakeForThink(std::string& line, bool wait) {
+    if (KeptUnseen > 0) {
+        KeptUnseen--;
+        TInputLine taken = std::move(Kept.front());
+        Kept.pop_front();
+        return HandOut(taken, line, true);
+    }
+    return TakeQueued(line, wait);
 }
 
 } // namespace
@@ -80,20 +96,32 @@ bool NextInputLine(std::string& line) {
     if (!Kept.empty()) {
         TInputLine taken = std::move(Kept.front());
         Kept.pop_front();
-        return HandOut(taken, line);
+        return HandOut(taken, line, true);
     }
     return TakeQueued(line, true);
 }
 
-bool PollInputLine(std::string& line) { return TakeQueued(line, false); }
+void BeginInputThink() { KeptUnseen = Kept.size(); }
 
-bool WaitInputLine(std::string& line) { return TakeQueued(line, true); }
+bool PollInputLine(std::string& line) { return TakeForThink(line, false); }
 
-void KeepInputLine(std::string line) { Kept.push_back({std::move(line), LastArrival}); }
+bool WaitInputLine(std::string& line) { return TakeForThink(line, true); }
+
+void KeepInputLine(std::string line) {
+    if (!FromKept) {
+        Kept.push_back({std::move(line), LastArrival});
+        return;
+    }
+    // Back where it was; the kept lines after it stay behind it.
+    Kept.push_front({std::move(line), LastArrival});
+    KeptUnseen = 0;
+}
 
 double LastLineArrival() { return LastArrival; }
 
 bool KeptInputLines() { return !Kept.empty(); }
+
+bool InputReaderStarted() { return Started; }
 
 bool InputEnded() {
     if (!Started) return true;

@@ -23,6 +23,10 @@ constexpr int32_t ListenInterval = 4096;
 // Whether this think has a clock that "ponderhit" starts.
 bool ClockAfterPonderHit;
 
+// Whether a line has been kept during this think: every later line that is not answered at
+// once goes behind it, since it belongs to whatever that line starts.
+bool KeptBehind;
+
 // No time limit: analysis, pondering, and limits of depth, nodes or mate alone.
 void SetUnlimitedBudget() {
     Limits.TimeBudget = UnlimitedBudget;
@@ -56,12 +60,14 @@ bool End(TThinkEnd how) {
 // The line ends the think without a move; it is handled once the think is over.
 bool EndAndKeep(const std::string& text) {
     KeepInputLine(text);
+    KeptBehind = true;
     return End(TThinkEnd::Aborted);
 }
 
 // The think goes on; the line waits until it is over.
 bool Keep(const std::string& text) {
     KeepInputLine(text);
+    KeptBehind = true;
     return false;
 }
 
@@ -81,11 +87,12 @@ bool UciLine(const TLine& line, const std::string& text) {
         SendLine("readyok");
         return false;
     }
-    if (line.Word == "stop") return End(TThinkEnd::Stopped);
     if (line.Word == "quit") {
         QuitRequested = true;
         return End(TThinkEnd::Quit);
     }
+    if (KeptBehind) return Keep(text);
+    if (line.Word == "stop") return End(TThinkEnd::Stopped);
     if (line.Word == "ponderhit") {
         if (Limits.Pondering) PonderHit(false);
         return false;
@@ -167,8 +174,10 @@ bool ListenWhileThinking() {
     std::string text;
     while (PollInputLine(text))
         if (ThinkingLine(text)) return true;
-    // Nobody is left to stop a think without an end of its own.
-    if (InputEnded() && (Limits.Infinite || Limits.Pondering || AnalyzeMode)) {
+    // Nobody is left to read the move: every think ends with the input (without a reader, a
+    // test driving the interpreter, only one that would not end by itself).
+    if (InputEnded() &&
+        (InputReaderStarted() || Limits.Infinite || Limits.Pondering || AnalyzeMode)) {
         QuitRequested = true;
         return End(TThinkEnd::Quit);
     }
@@ -180,6 +189,8 @@ bool ListenWhileThinking() {
 void BeginThink(bool clocked) {
     ThinkEnd = TThinkEnd::None;
     ClockAfterPonderHit = clocked;
+    KeptBehind = false;
+    BeginInputThink();
     if (Protocol != TProtocol::Console) ListenHook = ListenWhileThinking;
     if (!clocked || Limits.Pondering)
         SetUnlimitedBudget();

@@ -189,7 +189,7 @@ void UciGo(const TLine& line) {
     ClearThinkLimits();
     Limits.DepthLimited = false;
     ClockUciGo(arguments);
-    bool clock = false, limit = false;
+    bool clock = false, limit = false, immediate = false;
     TWords words{arguments};
     while (!AtEnd(words)) {
         const std::string_view name = NextWord(words);
@@ -209,10 +209,12 @@ void UciGo(const TLine& line) {
                 Limits.MaxDepth = int32_t(Clamp(x, 0, MaxSearchDepth));
                 Limits.DepthLimited = true;
                 limit = true;
-            } else if (name == "nodes" && x > 0) {
+            } else if (x <= 0) {
+                immediate = true; // no nodes, or a mate in none: the move of depth 0
+            } else if (name == "nodes") {
                 Limits.NodeLimit = uint64_t(x);
                 limit = true;
-            } else if (name == "mate" && x > 0) {
+            } else {
                 Limits.MateLimit = int32_t(Clamp(x, 1, MaxSearchDepth));
                 limit = true;
             }
@@ -224,6 +226,10 @@ void UciGo(const TLine& line) {
                 Limits.SearchMoves[size_t(Limits.SearchMoveCount++)] = move;
             }
         }
+    }
+    if (immediate) {
+        Limits.MaxDepth = 0;
+        Limits.DepthLimited = limit = true;
     }
     UciGoClocked = clock;
     // Nothing says when to stop: the interface will.
