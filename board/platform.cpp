@@ -1,11 +1,19 @@
-// The output line, the wall clock and the services whose system calls differ between Linux
-// and Windows.
+// The output line, the wall clock, memory limits, signals, the background thread and the
+// services whose system calls differ between Linux and Windows.
 #include "board/platform.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <new>
+#include <sstream>
+#include <system_error>
+#include <thread>
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -14,9 +22,9 @@
 #include <windows.h>
 #undef SendMessage // a macro of windows.h, which would rename the engine's own
 #else
-#include <csignal>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,10 +49,90 @@ double WallClockDays() {
     return double(micros) / (SecondsPerDay * 1e6);
 }
 
-bool ReadInputLine(std::string& line) {
-    if (!std::getline(std::cin, line)) return false;
+bool ReadInputLine(std::string& line, bool& tooLong) {
+    line.clear();
+    tooLong = false;
+    std::streambuf& input = *std::cin.rdbuf();
+    for (;;) {
+        const int c = input.sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            if (line.empty() && !tooLong) return false;
+            break;
+        }
+        if (c == '\n') break;
+        if (line.size() < MaxInputLine)
+            line.push_back(char(c));
+        else
+            tooLong = true;
+    }
+    if (tooLong) line.clear();
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
+}
+
+uint64_t ControlGroupMemoryLimit(std::string_view cgroupText, const std::string& mountPoint) {
+    // The first line of a small file as a number of bytes; none ("max") is no limit.
+    auto byteCount = [](const std::string& path) {
+        std::ifstream file(path);
+        uint64_t value = 0;
+        return file >> value ? value : UINT64_MAX;
+    };
+    // The smallest limit of a group and of the groups around it, down to the mount point.
+    auto groupLimit = [&](const std::string& root, std::string path, const char* file) {
+        uint64_t limit = byteCount(root + path + '/' + file);
+        for (size_t slash; (slash = path.find_last_of('/')) != std::string::npos;) {
+            path.resize(slash);
+            limit = std::min(limit, byteCount(root + path + '/' + file));
+        }
+        return limit;
+    };
+    uint64_t limit = UINT64_MAX;
+    std::istringstream lines{std::string(cgroupText)};
+    for (std::string line; std::getline(lines, line);) {
+        // "ID:CONTROLLERS:PATH"; the unified hierarchy has ID 0 and no controllers.
+        const size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (path == "/") path.clear();
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            limit = std::min(limit, groupLimit(mountPoint, path, "memory.max"));
+            limit = std::min(limit, groupLimit(mountPoint + "/unified", path, "memory.max"));
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            limit =
+                std::min(limit, groupLimit(mountPoint + "/memory", path, "memory.limit_in_bytes"));
+        }
+    }
+    return limit;
+}
+
+void IgnoreInterruptSignal() { std::signal(SIGINT, SIG_IGN); }
+
+namespace {
+
+const char* OutOfMemoryProgram = "";
+
+void OutOfMemory() {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: out of memory\n", OutOfMemoryProgram);
+    std::_Exit(1);
+}
+
+} // namespace
+
+void EndOnOutOfMemory(const char* program) {
+    OutOfMemoryProgram = program;
+    std::set_new_handler(OutOfMemory);
+}
+
+bool StartDetachedThread(void (*run)()) {
+    // The library tells of a thread it cannot start by an exception; it goes no further.
+    try {
+        std::thread(run).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
 }
 
 namespace {
@@ -112,6 +200,18 @@ uint64_t PhysicalMemory() {
 
 void IgnoreFileSizeSignal() {}
 
+// No FIFO can block an open here; what is not a regular file is refused all the same.
+std::FILE* OpenRegularFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    return std::fopen(path.c_str(), "rb");
+}
+
+uint64_t MemoryLimit() {
+    const uint64_t physical = PhysicalMemory();
+    return physical > 0 ? physical : UINT64_MAX;
+}
+
 #else
 
 bool EndsDirectoryPrefix(std::string_view directory) {
@@ -149,5 +249,32 @@ uint64_t PhysicalMemory() {
 }
 
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+std::FILE* OpenRegularFile(const std::string& path) {
+    // Opened without waiting, then looked at: nothing can be put in its place in between.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
+uint64_t MemoryLimit() {
+    const uint64_t physical = PhysicalMemory();
+    uint64_t limit = physical > 0 ? physical : UINT64_MAX;
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        limit = std::min<uint64_t>(limit, space.rlim_cur);
+    std::ifstream file("/proc/self/cgroup");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return std::min(limit, ControlGroupMemoryLimit(text.str(), "/sys/fs/cgroup"));
+}
 
 #endif

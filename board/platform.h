@@ -1,10 +1,12 @@
 // Platform services every layer needs: one output line at a time, the wall clock, the
-// program's own file, large blocks of memory and the handling of standard input. What differs
+// program's own file, large blocks of memory and the memory the program may have, the
+// handling of standard input, signals, and the one background thread of the engine. What differs
 // between Linux and Windows lives here (and in the whole-file writer), nowhere else.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -43,8 +45,10 @@ std::string ProgramFile();
 // line feed off itself, and a text-mode stream on Windows would end the input at a Ctrl-Z.
 void PrepareStandardInput();
 // Reads one line of standard input without its line ending (a CR LF pair or a lone LF); false at
-// the end of input.
-bool ReadInputLine(std::string& line);
+// the end of input. A line longer than MaxInputLine is not kept: it comes back empty, with
+// `tooLong` set.
+constexpr size_t MaxInputLine = size_t(1) << 20; // far beyond any position with its moves
+bool ReadInputLine(std::string& line, bool& tooLong);
 
 // Ends the program with `status` once its output is out, while the input thread may still wait
 // in a read. On Windows the C library's exit would lock every stream to flush it, standard input
@@ -58,7 +62,25 @@ void* AllocateLargeBlock(size_t bytes);
 void ReleaseLargeBlock(void* block);
 // The machine's physical memory in bytes, or 0 where the system does not say.
 uint64_t PhysicalMemory();
+// The most memory this program can have in bytes: the smallest of the machine's memory, the
+// limit of its control group (cgroup "memory.max", or "memory.limit_in_bytes" of the older
+// hierarchy) and its address-space limit; UINT64_MAX when none is known.
+uint64_t MemoryLimit();
+// The control-group part of it, read from a /proc/PID/cgroup text under the given mount
+// point of the hierarchies (the innermost group and every one around it count).
+uint64_t ControlGroupMemoryLimit(std::string_view cgroupText, const std::string& mountPoint);
 
 // A write past the file size limit then fails like any other write error, reported, instead
 // of ending the program (a signal only POSIX systems send).
 void IgnoreFileSizeSignal();
+// An interface's interrupt (xboard sends SIGINT) then leaves the program running.
+void IgnoreInterruptSignal();
+// A builder that runs out of memory ends with "PROGRAM: out of memory" and exit status 1.
+void EndOnOutOfMemory(const char* program);
+
+// Opens a file for reading only when it is a regular file (a FIFO would block the open for
+// ever, a device never end); null otherwise.
+std::FILE* OpenRegularFile(const std::string& path);
+
+// Starts `run` on a thread of its own that is never joined; false when none can be started.
+bool StartDetachedThread(void (*run)());

@@ -259,7 +259,9 @@ int BenchLookups(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file size limit then fails the write, which is reported, instead of ending the program.
     IgnoreFileSizeSignal();
+    EndOnOutOfMemory("vexil-book");
     TOptions options;
     if (int status = ParseArguments(argc, argv, options)) return status < 0 ? 0 : status;
     InitTables();

@@ -14,6 +14,10 @@ int32_t MoveOverhead = DefaultMoveOverhead;
 
 namespace {
 
+// Whether the interface has said how much time is left ("time", "level", or the side's own
+// "wtime"/"btime" of the last "go"): no budget is then ever more than that.
+bool TimeLeftKnown;
+
 // Bounds on what the interface may set, so that no sum of the budget overflows: about
 // eleven days on any clock, and the depth the per-ply arrays hold.
 constexpr int64_t MaxSeconds = 1000000;
@@ -98,6 +102,7 @@ void ResetClock() {
     MovesPerControl = 0;
     MoveTime = 10000;
     Increment = 0;
+    TimeLeftKnown = false;
 }
 
 bool ClockLevel(std::string_view arguments) {
@@ -112,6 +117,7 @@ bool ClockLevel(std::string_view arguments) {
     MovesPerControl = int32_t(Clamp(moves, 0, MaxMoves));
     Limits.TimeMode = MovesPerControl == 0 ? TTimeMode::WholeGame : TTimeMode::PerControl;
     MoveTime = TimeLeft = int32_t(base);
+    TimeLeftKnown = true;
     Increment = int32_t(Clamp(increment, 0, MaxMilliseconds));
     MovesToGo = MovesPerControl;
     return true;
@@ -138,8 +144,10 @@ bool ClockDepth(std::string_view depth) {
 
 bool ClockTime(std::string_view centiseconds) {
     int64_t value;
-    if (!ParseInteger(centiseconds, value)) return false;
+    centiseconds = TrimBlanks(centiseconds);
+    if (!ParseSaturatedNumber(centiseconds, value)) return false;
     TimeLeft = int32_t(Clamp(value, 0, MaxMilliseconds / 10) * 10);
+    TimeLeftKnown = true;
     return true;
 }
 
@@ -152,17 +160,19 @@ void ClockUciGo(std::string_view arguments) {
     Increment = 0;
     Limits.TimeMode = TTimeMode::WholeGame;
     MoveTime = 0;
+    TimeLeftKnown = false;
     TWords words{arguments};
     while (!AtEnd(words)) {
         std::string_view name = NextWord(words);
         if (!IsClockWord(name)) continue; // the search limits of "go" are read elsewhere
         if (AtEnd(words)) break;          // a name without its value
         int64_t x;
-        if (!ParseWholeNumber(NextWord(words), x)) continue; // no number: nothing changes
+        if (!ParseSaturatedNumber(NextWord(words), x)) continue; // no number: nothing changes
         const bool white = SideToMove == 0;
         const int32_t milliseconds = int32_t(Clamp(x, 0, MaxMilliseconds));
         if ((name == "wtime" && white) || (name == "btime" && !white)) {
             TimeLeft = milliseconds;
+            TimeLeftKnown = true;
         } else if ((name == "winc" && white) || (name == "binc" && !white)) {
             Increment = milliseconds;
         } else if (name == "movestogo") {
@@ -179,7 +189,7 @@ void AllocateTime() {
     Limits.MayExtendTime = false;
     Limits.CheckInterval = ClockCheckNodes;
     if (Limits.TimeMode == TTimeMode::FixedPerMove) {
-        Limits.TimeBudget = MoveTime;
+        Limits.TimeBudget = TimeLeftKnown ? WithinClock(MoveTime) : MoveTime;
         return;
     }
     if (Limits.TimeMode == TTimeMode::PerControl) {

@@ -59,6 +59,19 @@ inline bool ParseWholeNumber(std::string_view text, int64_t& value) {
     return error == std::errc() && end == text.data() + text.size();
 }
 
+// The same, with a number beyond the 64-bit range taken as the nearest end of it (a clock of
+// twenty digits is a very long clock, not an unreadable one).
+inline bool ParseSaturatedNumber(std::string_view text, int64_t& value) {
+    if (ParseWholeNumber(text, value)) return true;
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (negative || text.front() == '+')) text.remove_prefix(1);
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = negative ? INT64_MIN : INT64_MAX;
+    return true;
+}
+
 // The same with blanks allowed around it, for "the rest of the line as a number".
 inline bool ParseInteger(std::string_view text, int64_t& value) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

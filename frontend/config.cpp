@@ -32,6 +32,8 @@ constexpr const char* DefaultTablePath = "\\";
 constexpr int64_t SmallestHashSize = 8;
 constexpr int64_t LargestHashSize = int64_t(1) << 26; // 2 GiB in all
 constexpr int64_t LargestPawnSize = int64_t(1) << 24; // 256 MiB
+// A file of settings is a few lines; anything far larger is not read at all.
+constexpr uintmax_t MaxConfigBytes = uintmax_t(1) << 20;
 
 // Written whole or not at all: an engine starting beside this one reads the same values.
 // Where it cannot be written the defaults hold all the same, so nothing is said.
@@ -56,10 +58,10 @@ constexpr int64_t LargestBuckets = HashMaxMegabytes * Megabyte / (2 * int64_t(si
 
 // Whether blocks of these sizes can be had at the same time, without keeping them. A system
 // that promises more than it has would only fail when the tables are cleared, so more than
-// the machine's memory is never asked for.
+// the memory the program may have (the machine's, its control group's, its address space)
+// is never asked for.
 bool MemoryAvailable(size_t bytes, size_t count) {
-    const uint64_t physical = PhysicalMemory();
-    if (physical > 0 && uint64_t(bytes) * count > physical) return false;
+    if (uint64_t(bytes) * count > MemoryLimit()) return false;
     void* blocks[2] = {nullptr, nullptr};
     bool ok = true;
     for (size_t i = 0; i < count && i < 2; i++) {
@@ -160,8 +162,13 @@ void ReadConfiguration() {
         // Opening a FIFO would wait for a writer for ever; a directory holds no settings.
         std::fprintf(stderr, "%s is not a regular file: the default settings are used\n",
                      ConfigFileName);
-    } else if (fs::file_size(ConfigFileName, error) == 0 && !error) {
+    } else if (const uintmax_t size = fs::file_size(ConfigFileName, error); error) {
+        // Gone since it was looked at: nothing to read.
+    } else if (size == 0) {
         if (!fs::is_symlink(link)) WriteDefaultFile(); // a link's target is the user's
+    } else if (size > MaxConfigBytes) {
+        std::fprintf(stderr, "%s is larger than %ju bytes: the default settings are used\n",
+                     ConfigFileName, MaxConfigBytes);
     } else if (std::ifstream file(ConfigFileName); file.is_open()) {
         std::string line;
         while (std::getline(file, line)) ReadLine(line, settings);

@@ -179,6 +179,9 @@ void StartUp(bool readConfiguration) {
     InitPawnMasks();
     SeedBookRandomFromClock();
     LoadHashKeys();
+    // A file size limit fails the writing of the default configuration, quietly, instead of
+    // ending the program.
+    IgnoreFileSizeSignal();
     if (readConfiguration) ReadConfiguration();
     Protocol = TProtocol::Console;
     ResetClock();

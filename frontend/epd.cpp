@@ -2,6 +2,7 @@
 #include "frontend/epd.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,6 +13,9 @@
 #include "search/search.h"
 
 namespace {
+
+// Test suites run to thousands of lines; a file far larger is not one.
+constexpr uintmax_t MaxEpdBytes = uintmax_t(64) << 20;
 
 bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
 
@@ -64,7 +68,19 @@ TBestMoveParse ParseBestMoves(std::string_view text, std::vector<TBestMove>& mov
 }
 
 void RunEpdTest(std::string_view fileName, int seconds) {
-    std::ifstream file{std::string(fileName)};
+    const std::string name(fileName);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) {
+        // A device or a FIFO has no end to wait for.
+        SendLine(std::filesystem::exists(name, error) ? "Not a regular file: " + name
+                                                      : std::string("File not found!"));
+        return;
+    }
+    if (std::filesystem::file_size(name, error) > MaxEpdBytes) {
+        SendLine("File larger than " + std::to_string(MaxEpdBytes) + " bytes: " + name);
+        return;
+    }
+    std::ifstream file{name};
     if (!file) {
         SendLine("File not found!");
         return;

@@ -5,7 +5,6 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "board/platform.h"
 #include "frontend/frontend.h"
@@ -16,7 +15,8 @@ namespace {
 // the engine gets round to it.
 struct TInputLine {
     std::string Text;
-    double Arrived; // WallClockDays
+    double Arrived;       // WallClockDays
+    bool TooLong = false; // longer than MaxInputLine: dropped, with one line to say so
 };
 
 struct TInputQueue {
@@ -49,11 +49,12 @@ bool HandOut(TInputLine& taken, std::string& line, bool kept) {
 void ReadLines() {
     std::string line;
     for (;;) {
-        const bool got = ReadInputLine(line);
+        bool tooLong = false;
+        const bool got = ReadInputLine(line, tooLong);
         const double arrived = WallClockDays();
         std::lock_guard<std::mutex> hold(Queue.Lock);
         if (got)
-            Queue.Lines.push_back({std::move(line), arrived});
+            Queue.Lines.push_back({std::move(line), arrived, tooLong});
         else
             Queue.Ended = true;
         Queue.Arrived.notify_one();
@@ -65,11 +66,14 @@ void ReadLines() {
 bool TakeQueued(std::string& line, bool wait) {
     if (!Started) return false;
     std::unique_lock<std::mutex> hold(Queue.Lock);
-    if (wait) Queue.Arrived.wait(hold, [] { return !Queue.Lines.empty() || Queue.Ended; });
-    if (Queue.Lines.empty()) return false;
-    TInputLine taken = std::move(Queue.Lines.front());
-    Queue.Lines.pop_front();
-    return HandOut(taken, line, false);
+    for (;;) {
+        if (wait) Queue.Arrived.wait(hold, [] { return !Queue.Lines.empty() || Queue.Ended; });
+        if (Queue.Lines.empty()) return false;
+        TInputLine taken = std::move(Queue.Lines.front());
+        Queue.Lines.pop_front();
+        if (!taken.TooLong) return HandOut(taken, line, false);
+        SendMessage("Input line longer than " + std::to_string(MaxInputLine) + " bytes dropped");
+    }
 }
 
 // During a think: the lines kept by an earlier one first, then the queue.
@@ -89,7 +93,9 @@ void StartInputReader() {
     if (Started) return;
     Started = true;
     PrepareStandardInput();
-    std::thread(ReadLines).detach();
+    if (StartDetachedThread(ReadLines)) return;
+    SendMessage("Cannot start the thread that reads the input");
+    EndProgram(1);
 }
 
 bool NextInputLine(std::string& line) {

@@ -2,7 +2,6 @@
 // of command words in a fixed order; an entry whose dialect condition fails falls through.
 // The console and xboard entries live here, the UCI and edit-mode ones beside it.
 #include <algorithm>
-#include <csignal>
 #include <iterator>
 #include <string>
 
@@ -110,7 +109,7 @@ void XboardEntry(const TLine&) {
     Protocol = TProtocol::Xboard;
     MessagePrefix = "";
     // The interface may interrupt the engine with SIGINT, which would otherwise end it.
-    std::signal(SIGINT, SIG_IGN);
+    IgnoreInterruptSignal();
     SendLine(" ");
 }
 

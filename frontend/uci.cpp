@@ -196,14 +196,14 @@ void UciGo(const TLine& line) {
         int64_t x = 0;
         if (IsClockWord(name)) {
             TWords peek = words;
-            clock = clock || ParseWholeNumber(NextWord(peek), x);
+            clock = clock || ParseSaturatedNumber(NextWord(peek), x);
         } else if (name == "infinite") {
             Limits.Infinite = true;
         } else if (name == "ponder") {
             Limits.Pondering = true;
         } else if (name == "depth" || name == "nodes" || name == "mate") {
             TWords peek = words;
-            if (!ParseWholeNumber(NextWord(peek), x)) continue; // no number: nothing changes
+            if (!ParseSaturatedNumber(NextWord(peek), x)) continue; // no number: nothing changes
             words = peek;
             if (name == "depth") {
                 Limits.MaxDepth = int32_t(Clamp(x, 0, MaxSearchDepth));

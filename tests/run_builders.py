@@ -5,6 +5,7 @@ do before doing any work.
 
 Usage: run_builders.py VEXIL_BOOK EGTBGEN BOOK_SOURCE WORKDIR
 """
+import os
 import pathlib
 import resource
 import shutil
@@ -22,13 +23,16 @@ def check(condition, what):
         failures.append(what)
 
 
-def run(command, cwd, file_limit=None):
+def run(command, cwd, file_limit=None, megabytes=None):
     def limit():
-        # A full disk, as far as the writer can tell: writes past the limit fail with EFBIG.
-        resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+        if file_limit:
+            # A full disk, as far as the writer can tell: writes past the limit fail with EFBIG.
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+        if megabytes:
+            resource.setrlimit(resource.RLIMIT_AS, (megabytes << 20, megabytes << 20))
 
     return subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=120,
-                          preexec_fn=limit if file_limit else None)
+                          preexec_fn=limit if file_limit or megabytes else None)
 
 
 def fresh(work, name):
@@ -64,6 +68,19 @@ def main():
     check(result.returncode == 1, f"too large: exit status {result.returncode}")
     check("more than the engine reads" in result.stderr, f"too large: {result.stderr!r}")
     check((place / "book.bk").read_bytes() == old, "too large: the old book was changed")
+
+    # Both builders out of memory (they used to abort on std::bad_alloc): one line, status 1,
+    # the old book kept. A sanitizer needs far more address space than any limit here.
+    if not os.environ.get("VEXIL_SANITIZED"):
+        place = fresh(work, "no-memory")
+        (place / "book.bk").write_bytes(old)
+        result = run([book_tool, "--quiet", "-o", "book.bk", source], place, megabytes=16)
+        check(result.returncode == 1 and result.stderr == "vexil-book: out of memory\n",
+              f"vexil-book out of memory: {result.returncode} {result.stderr!r}")
+        check((place / "book.bk").read_bytes() == old, "out of memory: the old book was changed")
+        result = run([egtbgen, "-j", "1", "."], place, megabytes=30)
+        check(result.returncode == 1 and result.stderr.endswith("egtbgen: out of memory\n"),
+              f"egtbgen out of memory: {result.returncode} {result.stderr!r}")
 
     # egtbgen: usage, unknown options and an unusable directory, all before any solving.
     place = fresh(work, "egtbgen")

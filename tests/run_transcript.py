@@ -13,6 +13,7 @@ would (the engine reads its input while it thinks, so a line sent too early may 
   <wait>REGEX       wait for the next engine line that matches REGEX as a whole
   <wait S>REGEX     the same, and it must come within S seconds of the last line sent
   <sleep>S          wait S seconds
+  <bytes N>TEXT     send TEXT repeated to N bytes, without a newline (one endless line)
   <exit S>          the engine must end within S seconds of the last line sent, input still open
   <address-space M> (first line only) the engine runs with at most M megabytes of address
                     space; skipped (exit status 77) in a sanitizer build, which needs far more
@@ -103,7 +104,7 @@ def converse(engine, script):
     failures = []
     for number, line in enumerate(script, 1):
         text = line.rstrip(b"\n").decode(errors="replace")
-        directive = re.match(r"<(wait|sleep|exit)(?: ([0-9.]+))?>(.*)$", text)
+        directive = re.match(r"<(wait|sleep|exit|bytes)(?: ([0-9.]+))?>(.*)$", text)
         if not directive:
             engine.send(line)
             if THREADS and text.strip() == "uci":
@@ -112,6 +113,12 @@ def converse(engine, script):
                 engine.send(f"cores {THREADS}\n".encode())
             continue
         kind, bound, rest = directive.groups()
+        if kind == "bytes":
+            count = int(bound)
+            block = (rest.encode() * ((1 << 16) // max(1, len(rest)) + 1))[: 1 << 16]
+            for start in range(0, count, len(block)):
+                engine.send(block[: min(len(block), count - start)])
+            continue
         bound = float(bound) * SLOWNESS if bound else None
         if kind == "sleep":
             time.sleep(float(rest))

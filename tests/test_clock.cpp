@@ -88,6 +88,20 @@ const TClockCase ClockCases[] = {
      {"option Move Overhead=500", "level 1 0:01 0"}, 1000, 500, false, 0},
     {"xboard st with a fraction", false, White, {"st 0.1"}, Any, 100, false, Any},
     {"xboard st with blanks around it", false, White, {"st  2.25 "}, Any, 2250, false, Any},
+    // Clocks beyond every range are the longest clock, never none.
+    {"uci clock of twenty digits", true, White,
+     {"go wtime 99999999999999999999 movestogo 1000"}, 1000000000, 1000000, true, Any},
+    {"xboard time of twenty digits", false, White, {"level 0 1 0", "time 99999999999999999999"},
+     1000000000, 33333333, true, Any},
+    // A fixed time per move never spends more than the clock holds.
+    {"xboard time shorter than the default move time", false, White, {"time 1"}, 10, 0, false,
+     Any},
+    {"xboard st longer than the clock", false, White, {"st 30", "time 500"}, 5000, 4970, false,
+     Any},
+    {"uci movetime longer than the clock", true, White, {"go movetime 5000 wtime 1000"}, 1000,
+     970, false, Any},
+    {"uci movetime with the other side's clock", true, White, {"go movetime 5000 btime 1000"},
+     Any, 5000, false, Any},
 };
 // clang-format on
 

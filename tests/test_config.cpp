@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,36 @@ TEST_F(ConfigTest, WhatIsNotAFileIsSkipped) {
     expectDefaults("dangling link");
     EXPECT_TRUE(fs::is_symlink(ConfigFileName));
     EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+// A file of settings far larger than any is not read (a gigabyte took seconds and twice its
+// size in memory to start): the defaults hold and one line says why.
+TEST_F(ConfigTest, OversizedFileIsSkipped) {
+    Write("HashSize=65536\n");
+    fs::resize_file(ConfigFileName, (uintmax_t(1) << 20) + 1);
+    testing::internal::CaptureStderr();
+    ReadConfiguration();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vexil.cfg is larger than 1048576 bytes: the default settings are used\n");
+    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(fs::file_size(ConfigFileName), (uintmax_t(1) << 20) + 1);
+}
+
+// Under a file size limit of zero the default file cannot be written: the engine starts all
+// the same (it used to die of SIGXFSZ), and no temporary file is left behind.
+TEST_F(ConfigTest, FileSizeLimitLeavesNoFile) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        StartUp();
+        _exit(HashEntries == 131072 && ResignThreshold == 750 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(Directory));
 }
 
 // A link is read through and never written through, not even when its target is empty.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -126,8 +127,22 @@ TEST(EpdRunner, EndsOfARun) {
               (TLines{"Illegal position: no white king", "Not Solved!", "Solved 0 from 1"}));
 }
 
-TEST(EpdRunner, MissingFile) {
-    testing::internal::CaptureStdout();
-    RunEpdTest("no-such-suite.epd", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "File not found!\n");
+TEST(EpdRunner, FilesThatAreNoSuite) {
+    const std::string large = (std::filesystem::temp_directory_path() /
+                               ("vexil-large-suite-" + std::to_string(getpid()) + ".epd"))
+                                  .string();
+    std::ofstream(large) << MateInOne;
+    std::filesystem::resize_file(large, (uintmax_t(64) << 20) + 1);
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"no-such-suite.epd", "File not found!\n"},
+        {dir, "Not a regular file: " + dir + "\n"}, // like a FIFO or a device: never read
+        {large, "File larger than 67108864 bytes: " + large + "\n"},
+    };
+    for (const auto& [file, answer] : cases) {
+        testing::internal::CaptureStdout();
+        RunEpdTest(file, 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), answer);
+    }
+    std::filesystem::remove(large);
 }

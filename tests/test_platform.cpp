@@ -23,7 +23,8 @@ std::vector<std::string> InputLines(const std::string& bytes) {
     std::istringstream input(bytes);
     std::streambuf* const previous = std::cin.rdbuf(input.rdbuf());
     std::vector<std::string> lines;
-    for (std::string line; ReadInputLine(line);) lines.push_back(line);
+    bool tooLong = false;
+    for (std::string line; ReadInputLine(line, tooLong);) lines.push_back(line);
     std::cin.rdbuf(previous);
     std::cin.clear();
     return lines;

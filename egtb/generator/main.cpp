@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
     }
     if (threads < 1) threads = 1;
     // Solving takes minutes of every core: find out first whether the results can be kept.
-    IgnoreFileSizeSignal();
+    IgnoreFileSizeSignal(); // a file size limit is then a write error like any other
+    EndOnOutOfMemory("egtbgen");
     if (std::string reason; !OutputDirectoryUsable(directory, reason)) {
         std::fprintf(stderr, "egtbgen: cannot write into %s: %s\n", directory.c_str(),
                      reason.c_str());
