@@ -11,28 +11,9 @@
 
 namespace {
 
-constexpr int32_t ThreeManPieceBytes = 29568;
-constexpr int32_t ThreeManPawnBytes = 86688;
 constexpr int32_t FourManPieceBytes = 236544; // 462 x 4096 bits
 constexpr int32_t PawnHalfBytes = 346752;     // 2774016 bits
 constexpr int32_t PawnWholeBytes = 693504;    // 24 x 231168 bits
-
-bool FileExists(const std::string& fileName) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(TableFilePath(fileName), error);
-}
-
-// Reads a whole file into `data`, which must come out exactly `bytes` long.
-bool ReadWholeFile(const std::string& fileName, int32_t bytes, std::vector<uint8_t>& data) {
-    std::FILE* file = std::fopen(TableFilePath(fileName).c_str(), "rb");
-    if (!file) return false;
-    data.assign(size_t(bytes), 0);
-    bool ok = std::fread(data.data(), 1, data.size(), file) == data.size();
-    // A longer file is not this table either: one more byte must not be there.
-    if (ok && std::fgetc(file) != EOF) ok = false;
-    std::fclose(file);
-    return ok;
-}
 
 void ReleaseUnit(int id) {
     for (std::vector<uint8_t>& data : TableData[id]) std::vector<uint8_t>().swap(data);
@@ -53,8 +34,9 @@ bool SameStamps(const TTableUnit& unit, const TFileStamp* stamps) {
         std::error_code error;
         const std::string path = TableFilePath(unit.Files[f]);
         const uintmax_t size = std::filesystem::file_size(path, error);
-        if (error || size != stamps[f].Size) return false;
-        if (std::filesystem::last_write_time(path, error) != stamps[f].Time || error) return false;
+        // What cannot be read (a FIFO has no size) compares as what it read the last time.
+        if (size != stamps[f].Size) return false;
+        if (std::filesystem::last_write_time(path, error) != stamps[f].Time) return false;
     }
     return true;
 }
@@ -116,14 +98,13 @@ bool LoadTableUnit(int id) {
     const std::string name = unit.Name;
     const char* const extensions[2][2] = {{".bbw", ".bbb"}, {".ftw", ".ftb"}};
     for (const char* extension : extensions[unit.ThreePiece])
-        if (!FileExists(name + extension)) return false;
+        if (!TableFileThere(TableFilePath(name + extension))) return false;
 
-    // Steps 2-3. Every file whole, of exactly its size and holding a table (a zero-filled file
-    // of the right size would turn every win into a draw); any failure drops the whole unit.
+    // Steps 2-3. Every file whole, of exactly its size and holding this table (a zero-filled
+    // file of the right size would turn every win into a draw); any failure drops the unit.
     for (int f = 0; f < unit.FileCount; f++) {
-        const bool read = ReadWholeFile(unit.Files[f], unit.Bytes, TableData[id][f]);
-        if (!read || !TableFileSound(unit.Files[f], TableData[id][f])) {
-            if (read) ReportUnsoundTable(TableFilePath(unit.Files[f]));
+        const std::string& file = unit.Files[f];
+        if (!ReadTableFile(file, TableFilePath(file), size_t(unit.Bytes), TableData[id][f])) {
             ReleaseUnit(id);
             MarkDamaged(id);
             return false;

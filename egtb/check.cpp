@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 
+#include "board/platform.h"
 #include "board/tables.h"
 #include "egtb/check.h"
 #include "egtb/egtb.h"
@@ -63,8 +65,12 @@ struct TVerdict {
     std::filesystem::file_time_type Time;
     bool Sound;
 };
+// Every search thread probes the root's files: each record has a lock of its own (a verdict
+// may report, never the other way round).
 std::map<std::string, TVerdict> DiskVerdicts;
+std::mutex VerdictLock;
 std::map<std::string, TVerdict> Reported;
+std::mutex ReportLock;
 
 } // namespace
 
@@ -89,10 +95,10 @@ std::vector<TTableCheck> TableCheckEntries(std::string_view fileName) {
         }
     }
     const std::string name = kind.Table + kind.Half + kind.Extension;
-    for (int i = 0; i < KnownWinCount && !kind.Distances; i++)
-        if (name == KnownWins[i].File)
-            if (int64_t entry = EntryOf(kind, KnownWins[i].Squares); entry >= 0)
-                checks.push_back({entry, 1});
+    for (int i = 0; i < KnownValueCount; i++)
+        if (name == KnownValues[i].File)
+            if (int64_t entry = EntryOf(kind, KnownValues[i].Squares); entry >= 0)
+                checks.push_back({entry, KnownValues[i].Value});
     return checks;
 }
 
@@ -108,38 +114,67 @@ bool TableFileSound(std::string_view fileName, const std::vector<uint8_t>& data)
     return !checks.empty();
 }
 
-void ReportUnsoundTable(const std::string& path) {
+void ReportUnsoundTable(const std::string& path, std::string_view reason) {
     std::error_code error;
     const TVerdict stamp{std::filesystem::file_size(path, error),
                          std::filesystem::last_write_time(path, error), false};
+    std::lock_guard hold(ReportLock);
     auto found = Reported.find(path);
     if (found != Reported.end() && found->second.Size == stamp.Size &&
         found->second.Time == stamp.Time)
         return; // said once for this file
     Reported[path] = stamp;
-    std::fprintf(stderr, "%s holds no table (zero-filled or damaged): ignored\n", path.c_str());
+    std::fprintf(stderr, "%s holds no table (%.*s): ignored\n", path.c_str(), int(reason.size()),
+                 reason.data());
+}
+
+bool TableFileThere(const std::string& path) {
+    std::error_code error;
+    const auto link = std::filesystem::symlink_status(path, error);
+    if (!std::filesystem::exists(link)) return false;
+    if (std::filesystem::is_regular_file(std::filesystem::status(path, error))) return true;
+    ReportUnsoundTable(path, "not a regular file");
+    return false;
+}
+
+bool ReadTableFile(std::string_view fileName, const std::string& path, size_t bytes,
+                   std::vector<uint8_t>& data) {
+    data.clear();
+    if (!TableFileThere(path)) return false;
+    std::FILE* file = OpenRegularFile(path);
+    if (!file) {
+        ReportUnsoundTable(path, "unreadable");
+        return false;
+    }
+    data.assign(bytes, 0);
+    const bool whole = std::fread(data.data(), 1, bytes, file) == bytes;
+    // A longer file is not this table either: one more byte must not be there.
+    const bool longer = whole && std::fgetc(file) != EOF;
+    std::fclose(file);
+    const char* fault = !whole || longer ? "of the wrong size"
+                        : !TableFileSound(fileName, data)
+                            ? "zero-filled, damaged or of another material"
+                            : nullptr;
+    if (!fault) return true;
+    ReportUnsoundTable(path, fault);
+    std::vector<uint8_t>().swap(data);
+    return false;
 }
 
 bool DiskTableSound(const std::string& fileName) {
     const std::string path = TableFilePath(fileName);
     std::error_code error;
+    // What has no size or time (a FIFO, a link to nothing) is judged once like any file.
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return false;
     const auto time = std::filesystem::last_write_time(path, error);
-    if (error) return false;
+    std::lock_guard hold(VerdictLock);
     auto found = DiskVerdicts.find(path);
     if (found != DiskVerdicts.end() && found->second.Size == size && found->second.Time == time)
         return found->second.Sound;
+    const bool pawns = KindOfFile(fileName).Table.find('P') != std::string::npos;
     std::vector<uint8_t> data;
-    // The three-piece files are small; a file far larger than any table is no table.
-    if (size <= 1u << 20) {
-        data.resize(size_t(size));
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file || std::fread(data.data(), 1, data.size(), file) != data.size()) data.clear();
-        if (file) std::fclose(file);
-    }
-    const bool sound = TableFileSound(fileName, data);
-    if (!sound) ReportUnsoundTable(path);
+    const bool sound =
+        ReadTableFile(fileName, path, size_t(pawns ? ThreeManPawnBytes : ThreeManPieceBytes), data);
     DiskVerdicts[path] = {size, time, sound};
     return sound;
 }

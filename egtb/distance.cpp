@@ -1,7 +1,6 @@
 // The four-man distance files: which file and entry a position has, the one file kept in
 // memory, and the answer in the terms of the three-piece files.
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,27 +24,20 @@ std::string RefusedPath;
 std::filesystem::file_time_type RefusedTime;
 
 // Reads a whole file of exactly `bytes` bytes into the held file; false leaves nothing held.
-// A file that fails the contents check (zero-filled, say: every move would look like a mate)
-// is ignored like a missing one.
+// A file that fails the contents check (zero-filled, say: every move would look like a mate,
+// or another material's) is ignored like a missing one.
 bool Hold(const std::string& fileName, const std::string& path, int32_t bytes) {
     if (path == HeldPath) return true;
     std::error_code error;
     const auto written = std::filesystem::last_write_time(path, error);
     if (path == RefusedPath && written == RefusedTime) return false;
     HeldPath.clear();
-    Held.assign(size_t(bytes), 0);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    bool ok = file && std::fread(Held.data(), 1, Held.size(), file) == Held.size() &&
-              std::fgetc(file) == EOF;
-    if (file) std::fclose(file);
-    if (ok && !TableFileSound(fileName, Held)) {
-        ReportUnsoundTable(path);
-        RefusedPath = path;
-        RefusedTime = written;
-        ok = false;
-    }
-    if (!ok) {
-        std::vector<uint8_t>().swap(Held);
+    if (!ReadTableFile(fileName, path, size_t(bytes), Held)) {
+        // Refused (not a missing file): not read again until it changes.
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+            RefusedPath = path;
+            RefusedTime = written;
+        }
         return false;
     }
     HeldPath = path;

@@ -25,15 +25,12 @@ std::string TableFilePath(std::string_view fileName) {
 
 namespace {
 
-bool TableFileExists(std::string_view fileName) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(TableFilePath(fileName), error);
-}
+bool TableFileExists(std::string_view fileName) { return TableFileThere(TableFilePath(fileName)); }
 
 // The byte at `offset` of a table file, or -1 when the file cannot be opened or is too short.
 int ReadTableByte(const std::string& fileName, int offset) {
     if (offset < 0 || !DiskTableSound(fileName)) return -1;
-    std::FILE* file = std::fopen(TableFilePath(fileName).c_str(), "rb");
+    std::FILE* file = OpenRegularFile(TableFilePath(fileName));
     if (!file) return -1;
     int byte = -1;
     if (std::fseek(file, offset, SEEK_SET) == 0) byte = std::fgetc(file);

@@ -58,6 +58,10 @@ int TransformSquare(int square, int code);
 int PieceTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList);
 int PawnTableIndex(const EgtbPieses& firstList, const EgtbPieses& secondList, bool flip);
 
+// Sizes of the three-piece files.
+constexpr int32_t ThreeManPieceBytes = 29568;
+constexpr int32_t ThreeManPawnBytes = 86688;
+
 // Three-piece files on disk.
 bool CheckTablesPresent();
 bool TableFilesExist(std::string_view name);
@@ -71,7 +75,8 @@ constexpr int32_t PawnHalfEntries = 2774016;
 // The check of a table file's contents before any entry of it is trusted: entries that are no
 // position (a man on a king's square) must hold what the generator writes there
 // (NoThreePieceResult in a three-piece file, NoDistance in a distance file, 0 in a bitbase), and
-// known wins must be wins. It catches zero-filled and random files; the name gives the file's shape
+// a handful of positions must hold their known values. It catches zero-filled and random files
+// and the files of another material under this one's name; the name gives the file's shape
 // ("KRKPAB.bbw", "kqk.ftw").
 struct TTableCheck {
     int64_t Entry;
@@ -79,8 +84,16 @@ struct TTableCheck {
 };
 std::vector<TTableCheck> TableCheckEntries(std::string_view fileName);
 bool TableFileSound(std::string_view fileName, const std::vector<uint8_t>& data);
-// One line on stderr for a file that failed, once until the file changes.
-void ReportUnsoundTable(const std::string& path);
+// One line on stderr for a file that failed, saying why, once until the file changes.
+void ReportUnsoundTable(const std::string& path, std::string_view reason);
+// Whether a table file is there to be read: a regular file. Anything else at the path (a FIFO,
+// a directory, a link to nothing) is refused with the one line; nothing at all is no fault.
+bool TableFileThere(const std::string& path);
+// Reads the whole table file `fileName` at `path` into `data` when it is a regular file of
+// exactly `bytes` bytes that passes TableFileSound; any other file is refused with the one
+// line, and `data` is left empty. False also, without a line, when there is no file.
+bool ReadTableFile(std::string_view fileName, const std::string& path, size_t bytes,
+                   std::vector<uint8_t>& data);
 // The check for a file the root reads on disk, read whole once until the file changes.
 bool DiskTableSound(const std::string& fileName);
 

@@ -27,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the build put the engine's data files (the book and the tables).
-fs::path BuildDirectory() { return fs::path(ProgramFile()).parent_path().parent_path(); }
-
 class RobustFiles : public testing::Test {
   protected:
     fs::path Previous, Directory;

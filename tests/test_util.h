@@ -2,14 +2,21 @@
 #pragma once
 
 #include <cctype>
+#include <filesystem>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
 #include "movegen/movegen.h"
+
+// Where the build put the engine's data files (the book and the tables).
+inline std::filesystem::path BuildDirectory() {
+    return std::filesystem::path(ProgramFile()).parent_path().parent_path();
+}
 
 // Builds the tables and keys once; every test that touches the board calls it.
 inline void InitBoard() {
