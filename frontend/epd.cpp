@@ -121,6 +121,7 @@ void RunEpdTest(std::string_view fileName, int seconds) {
         bool hit = false;
         if (SetGamePosition(EpdPosition(std::string_view(line).substr(0, bm)))) {
             uint32_t move = Think();
+            if (LongWorkStopped()) break;
             // Read the clock here: a think that ends before its first report (a forced move, an
             // early mate) leaves LastClock at whatever an earlier think set.
             LastClock = WallClockDays();

@@ -136,3 +136,9 @@ extern bool UciPonder;         // the UCI "Ponder" option
 void ClearThinkLimits();
 void BeginThink(bool clocked);
 void EndThink();
+// Perft, divide and the EPD runner listen from BeginLongWork to EndLongWork: "stop" (UCI) and
+// "quit" end the work, "isready" is answered, other lines wait; LongWorkStopped says whether
+// the work was ended so.
+void BeginLongWork();
+void EndLongWork();
+bool LongWorkStopped();

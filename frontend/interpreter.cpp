@@ -49,7 +49,9 @@ void EpdEntry(const TLine& line) {
         return;
     }
     EndEditMode();
+    BeginLongWork();
     RunEpdTest(file, int(seconds));
+    EndLongWork();
 }
 
 void Eval(const TLine&) {
@@ -95,14 +97,18 @@ void PerftEntry(const TLine& line) {
     int depth = 0;
     if (!PerftDepth(line, depth)) return;
     EndEditMode();
+    BeginLongWork();
     PerftCommand(SideToMove, depth);
+    EndLongWork();
 }
 
 void DivideEntry(const TLine& line) {
     int depth = 0;
     if (!PerftDepth(line, depth)) return;
     EndEditMode();
+    BeginLongWork();
     DivideCommand(SideToMove, depth);
+    EndLongWork();
 }
 
 void XboardEntry(const TLine&) {

@@ -169,6 +169,30 @@ bool ThinkingLine(const std::string& text) {
     return Protocol == TProtocol::Uci ? UciLine(line, text) : XboardLine(line, text);
 }
 
+// Perft, divide and the EPD runner: long work that only "stop" and "quit" end ("quit" alone
+// on the console); "isready" is answered, and every other line waits for the end.
+bool WorkStopped;
+
+bool ListenWhileWorking() {
+    std::string text;
+    while (!WorkStopped && PollInputLine(text)) {
+        const TLine line = SplitLine(text);
+        const bool uci = Protocol == TProtocol::Uci;
+        if (line.Word.empty()) continue;
+        if (line.Word == "quit") {
+            QuitRequested = true;
+            WorkStopped = true;
+        } else if (uci && line.Word == "isready") {
+            SendLine("readyok");
+        } else if (uci && line.Word == "stop" && !KeptBehind) {
+            WorkStopped = true;
+        } else {
+            Keep(text);
+        }
+    }
+    return WorkStopped;
+}
+
 bool ListenWhileThinking() {
     if (ThinkEnd != TThinkEnd::None) return true;
     std::string text;
@@ -200,6 +224,16 @@ void BeginThink(bool clocked) {
     Limits.ClockStart = clocked && !Limits.Pondering ? LastLineArrival() : 0;
     if (Protocol != TProtocol::Console) CapCheckInterval();
 }
+
+void BeginLongWork() {
+    WorkStopped = KeptBehind = false;
+    BeginInputThink();
+    PerftListenHook = ListenHook = ListenWhileWorking;
+}
+
+void EndLongWork() { PerftListenHook = ListenHook = nullptr; }
+
+bool LongWorkStopped() { return WorkStopped; }
 
 void EndThink() {
     // A think without an end of its own waits for one.

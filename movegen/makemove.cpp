@@ -232,15 +232,25 @@ template <int Side> uint64_t CountLegal(int ply) {
     return count;
 }
 
+// Inner nodes of a count between looks at the listener: a few milliseconds of counting (one
+// next to the leaves stands for a thousand of them).
+constexpr int32_t PerftListenInterval = 256;
+int32_t PerftCountdown = PerftListenInterval;
+
 template <int Side> void PerftT(int remaining, int ply) {
     GenerateAll(Side, ply);
     if (remaining == 1) {
         PerftNodes += CountLegal<Side>(ply);
         return;
     }
+    if (--PerftCountdown <= 0) {
+        PerftCountdown = PerftListenInterval;
+        if (PerftListenHook && PerftListenHook()) PerftStopped = true;
+    }
+    if (PerftStopped) return;
     const uint32_t* list = MoveList[ply];
     const int n = int(list[0]);
-    for (int i = 1; i <= n; i++) {
+    for (int i = 1; i <= n && !PerftStopped; i++) {
         uint32_t move = list[i];
         if (MakeMoveT<Side>(move, ply)) PerftT<1 - Side>(remaining - 1, ply + 1);
         UnmakeMoveT<Side>(move, ply);

@@ -56,7 +56,13 @@ void MakeNullMove(int ply);
 void CommitGameMove(uint32_t move);
 
 extern uint64_t PerftNodes;
+// Looked at every few milliseconds of a count (null when nobody listens); true stops it, and
+// PerftStopped then says so until the next count.
+extern bool (*PerftListenHook)();
+extern bool PerftStopped;
 void Perft(int side, int remaining, int ply);
+// "Depth-N  COUNT nodes ..." once the count is whole; a stopped count says "Stopped after
+// COUNT nodes" instead.
 void PerftCommand(int side, int depth);
 // One line "MOVE COUNT" per legal root move in text order, then "Total COUNT".
 void DivideCommand(int side, int depth);

@@ -10,11 +10,24 @@
 #include "movegen/movegen.h"
 
 uint64_t PerftNodes;
+bool (*PerftListenHook)();
+bool PerftStopped;
+
+namespace {
+
+bool ReportStopped(uint64_t nodes) {
+    if (PerftStopped) SendLine("Stopped after " + std::to_string(nodes) + " nodes");
+    return PerftStopped;
+}
+
+} // namespace
 
 void PerftCommand(int side, int depth) {
     PerftNodes = 0;
+    PerftStopped = false;
     double t0 = WallClockDays();
     Perft(side, depth, 1);
+    if (ReportStopped(PerftNodes)) return;
     double d = WallClockDays() - t0;
     long long centiseconds = (long long)(d * CentisecondsPerDay);
     double seconds = centiseconds / 100.0;
@@ -31,6 +44,7 @@ void DivideCommand(int side, int depth) {
     const std::vector<uint32_t> moves(MoveList[1] + 1, MoveList[1] + 1 + MoveList[1][0]);
     std::vector<std::pair<std::string, uint64_t>> counts;
     uint64_t total = 0;
+    PerftStopped = false;
     for (uint32_t move : moves) {
         if (MakeMove(side, move, 1)) {
             PerftNodes = 1;
@@ -42,7 +56,9 @@ void DivideCommand(int side, int depth) {
             total += PerftNodes;
         }
         UnmakeMove(side, move, 1);
+        if (PerftStopped) break;
     }
+    if (ReportStopped(total)) return;
     // In text order, so that a list from another program can be set beside it line by line.
     std::sort(counts.begin(), counts.end());
     for (const auto& [text, count] : counts) SendLine(text + " " + std::to_string(count));

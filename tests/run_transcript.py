@@ -17,6 +17,7 @@ would (the engine reads its input while it thinks, so a line sent too early may 
   <exit S>          the engine must end within S seconds of the last line sent, input still open
   <address-space M> (first line only) the engine runs with at most M megabytes of address
                     space; skipped (exit status 77) in a sanitizer build, which needs far more
+  <file NAME>TEXT   (first lines only) a line TEXT of the file NAME in the working directory
   <release-speed>   (first line only) the bounds assume a release build's speed of work that
                     is not the think (a perft before a timed move); skipped in a sanitizer build
 At the end of the file the input is closed and the engine must end by itself.
@@ -189,6 +190,11 @@ def main():
             print("skipped: an address-space limit would hold the emulator as well")
             sys.exit(77)
         megabytes = int(first.group(1))
+        script = script[1:]
+    while script and script[0].startswith(b"<file "):
+        name, text = re.fullmatch(rb"<file ([^>/]+)>(.*)\n?", script[0]).groups()
+        with open(work / name.decode(), "ab") as made:
+            made.write(text + b"\n")
         script = script[1:]
     engine = Engine(str(pathlib.Path(engine_path).resolve()), work, megabytes)
     failures = converse(engine, script)
