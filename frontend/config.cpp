@@ -102,6 +102,15 @@ void ReadLine(std::string_view line, TSettings& settings) {
 
 } // namespace
 
+TConfiguredTables ConfiguredTables = {DefaultHashSize * HashSizeUnit, DefaultPawnSize* PawnSizeUnit,
+                                      DefaultTablePath};
+
+void ApplyConfiguredTables() {
+    SetTableDirectory(ConfiguredTables.TablePath);
+    ResizePawnHashBytes(ConfiguredTables.PawnBytes);
+    ResizeHashBytes(ConfiguredTables.HashBytes);
+}
+
 void SetTableDirectory(std::string_view text) {
     // An empty text would otherwise become "/", the root of the file system.
     SetEgtbPath(text.empty() || text == DefaultTablePath ? DefaultTableDirectory()
@@ -174,7 +183,11 @@ void ReadConfiguration() {
         while (std::getline(file, line)) ReadLine(line, settings);
     }
     ResignThreshold = settings.Resign.value_or(DefaultResign);
-    SetEgtbPath(settings.TablePath.empty() ? std::string(DefaultTablePath) : settings.TablePath);
-    ResizePawnHashBytes(Clamp(settings.PawnSize, 1, LargestPawnSize) * PawnSizeUnit);
-    ResizeHashBytes(Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) * HashSizeUnit);
+    ConfiguredTables = {Clamp(settings.HashSize, SmallestHashSize, LargestHashSize) * HashSizeUnit,
+                        Clamp(settings.PawnSize, 1, LargestPawnSize) * PawnSizeUnit,
+                        settings.TablePath.empty() ? std::string(DefaultTablePath)
+                                                   : settings.TablePath};
+    SetEgtbPath(ConfiguredTables.TablePath);
+    ResizePawnHashBytes(ConfiguredTables.PawnBytes);
+    ResizeHashBytes(ConfiguredTables.HashBytes);
 }

@@ -69,6 +69,15 @@ void AllocateTime();
 // is not a regular file is skipped with one line. Sizes the tables and sets the resignation
 // threshold and table path.
 void ReadConfiguration();
+// The table sizes and table directory of the configuration file as read at start-up (its
+// defaults when it was not read): under UCI the defaults of "Hash", "Phash" and
+// "vexilegtbpath", which "uci" announces and ApplyConfiguredTables puts back.
+struct TConfiguredTables {
+    int64_t HashBytes, PawnBytes;
+    std::string TablePath;
+};
+extern TConfiguredTables ConfiguredTables;
+void ApplyConfiguredTables();
 // The endgame-table directory ("\" the working directory), and whether the tables are there.
 void SetTableDirectory(std::string_view text);
 // Table sizes from the interface or the file; when the memory cannot be had the current

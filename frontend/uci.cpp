@@ -50,21 +50,35 @@ void SetThreads(std::string_view value) {
     if (ParseWholeNumber(value, n)) SetSearchThreads(int(Clamp(n, 1, MaxSearchThreads)));
 }
 
+// The defaults of the options the configuration file sets: its values.
+std::string HashDefault() {
+    return std::to_string(
+        Clamp(ConfiguredTables.HashBytes / Megabyte, HashMinMegabytes, HashMaxMegabytes));
+}
+std::string PawnHashDefault() {
+    return std::to_string(Clamp(ConfiguredTables.PawnBytes / Megabyte, PawnHashMin, PawnHashMax));
+}
+std::string TablePathDefault() { return ConfiguredTables.TablePath; }
+std::string False() { return "false"; }
+std::string One() { return "1"; }
+
 struct TOption {
     std::string_view Name;
-    std::string_view Announce; // the "option" line without "option name NAME "
-    std::string_view Default;  // applied by "uci"
+    std::string_view Type;    // "spin", "check" or "string"
+    std::string_view Range;   // of a spin: " min 1 max 16"
+    std::string (*Default)(); // announced and applied by "uci"
     void (*Set)(std::string_view value);
+    bool Configured; // from the configuration file, whose exact value "uci" puts back
 };
 
 const TOption Options[] = {
-    {"Hash", "type spin default 16 min 1 max 65536", "16", SetHash},
-    {"Phash", "type spin default 4 min 1 max 8", "4", SetPawnHash},
-    {"vexilegtbpath", "type string default \\", "\\", SetTableDirectory},
-    {"Ponder", "type check default false", "false", SetPonder},
-    {"MultiPV", "type spin default 1 min 1 max 16", "1", SetMultiPv},
-    {"UCI_Chess960", "type check default false", "false", SetChess960},
-    {"Threads", "type spin default 1 min 1 max 256", "1", SetThreads},
+    {"Hash", "spin", " min 1 max 65536", HashDefault, SetHash, true},
+    {"Phash", "spin", " min 1 max 8", PawnHashDefault, SetPawnHash, true},
+    {"vexilegtbpath", "string", "", TablePathDefault, SetTableDirectory, true},
+    {"Ponder", "check", "", False, SetPonder, false},
+    {"MultiPV", "spin", " min 1 max 16", One, SetMultiPv, false},
+    {"UCI_Chess960", "check", "", False, SetChess960, false},
+    {"Threads", "spin", " min 1 max 256", One, SetThreads, false},
 };
 
 // The rest of the line after the command word and its blanks, uncut.
@@ -80,9 +94,12 @@ void UciIdentify() {
     SendLine(std::string("id name ") + EngineName);
     SendLine("id author Tessaly");
     for (const TOption& option : Options)
-        SendLine("option name " + std::string(option.Name) + ' ' + std::string(option.Announce));
+        SendLine("option name " + std::string(option.Name) + " type " + std::string(option.Type) +
+                 " default " + option.Default() + std::string(option.Range));
     SendSharedOptions(false);
-    for (const TOption& option : Options) option.Set(option.Default);
+    ApplyConfiguredTables();
+    for (const TOption& option : Options)
+        if (!option.Configured) option.Set(option.Default());
     SendLine("uciok");
 }
 
@@ -108,8 +125,7 @@ void UciSetOption(const TLine& line) {
     if (SetSharedOption(name, value)) return;
     for (const TOption& option : Options) {
         if (!SameWordAnyCase(name, option.Name)) continue;
-        // Only a button goes without a value.
-        if (valued || option.Announce.starts_with("type button")) option.Set(value);
+        if (valued) option.Set(value); // none of these is a button
         return;
     }
     TellUser("Unknown option: " + std::string(name));

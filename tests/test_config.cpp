@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "board/platform.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
 #include "frontend/frontend.h"
@@ -177,6 +178,32 @@ TEST_F(ConfigTest, FileSizeLimitLeavesNoFile) {
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::is_empty(Directory));
+}
+
+// Under UCI the file's table sizes and directory are the defaults "uci" announces, and "uci"
+// puts them back (it used to put the options' own defaults in their place).
+TEST_F(ConfigTest, UciKeepsTheFilesValues) {
+    Write("HashSize=65536\nPSize=131072\nEGTB_path=/my/tables\n");
+    ReadConfiguration();
+    testing::internal::CaptureStdout();
+    InterpretLine("uci");
+    const std::string announced = testing::internal::GetCapturedStdout();
+    for (const char* line : {"option name Hash type spin default 2 min 1 max 65536\n",
+                             "option name Phash type spin default 2 min 1 max 8\n",
+                             "option name vexilegtbpath type string default /my/tables\n"})
+        EXPECT_NE(announced.find(line), std::string::npos) << line << announced;
+    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(PawnHashEntries, 131072);
+    EXPECT_EQ(EgtbPath, "/my/tables/");
+    testing::internal::CaptureStdout();
+    InterpretLine("setoption name Hash value 64");
+    InterpretLine("setoption name vexilegtbpath value elsewhere");
+    InterpretLine("uci");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(EgtbPath, "/my/tables/");
+    Protocol = TProtocol::Console;
+    MessagePrefix = "";
 }
 
 // A link is read through and never written through, not even when its target is empty.

@@ -276,7 +276,7 @@ TEST_F(FrontendTest, HashOptions) {
     EXPECT_EQ(Limits.MultiPv, 16);
 
     EXPECT_EQ(Run({"uci"}).substr(0, 20), "id name Vexil 4.14.0");
-    EXPECT_EQ(HashEntries, 65536);
+    EXPECT_EQ(HashEntries, 131072); // the configuration file's default 32 MB
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(EgtbPath, "\\");
     EXPECT_EQ(Limits.MultiPv, 1);
