@@ -1,5 +1,6 @@
 // Endgame-table files: names and places, the presence check, the root's on-disk probe, the
-// lazy loading with its size checks, the release, and how the in-memory probe reads entries.
+// lazy loading with its size checks, the release, how the in-memory probe reads entries, and
+// a file of another material refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "board/platform.h"
+#include "board/position.h"
 #include "egtb/egtb.h"
 #include "test_util.h"
 
@@ -54,6 +56,11 @@ class EgtbFiles : public testing::Test {
         for (const auto& [offset, value] : bytes)
             if (offset >= 0 && size_t(offset) < size) data[size_t(offset)] = char(value);
         std::ofstream(Directory / name, std::ios::binary) << data;
+    }
+
+    // A file the build generated, under its own name or another.
+    void Copy(const char* from, const char* to) {
+        fs::copy_file(BuildDirectory() / from, Directory / to);
     }
 
     // A bitbase file with the given entries set.
@@ -315,4 +322,18 @@ TEST_F(EgtbFiles, ReleaseDropsEverything) {
     fs::remove(Directory / "KQK.ftb");
     ReleaseTables();
     EXPECT_EQ(ProbeBitbases(White, 1), NoTableScore);
+}
+
+// K+Q v K copied under the K+R v K names: the root used to read a mate in 7 where the rook's
+// own table says 11. Refused, the probe answers nothing.
+TEST_F(EgtbFiles, SwappedMaterial) {
+    Copy("KQK.FTW", "KRK.FTW");
+    Copy("KQK.FTB", "KRK.FTB");
+    ASSERT_TRUE(SetPosition("8/8/8/3k4/8/8/8/R3K3 w - -"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ProbeThreePieceFile(White), NoThreePieceResult);
+    EXPECT_EQ(ProbeThreePieceFile(White), NoThreePieceResult);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              TableFilePath("KRK.FTW") +
+                  " holds no table (zero-filled, damaged or of another material): ignored\n");
 }
