@@ -12,29 +12,19 @@
 #include "search/bench.h"
 #include "search/level.h"
 #include "search/search.h"
+#include "test_search_fixture.h"
 
 namespace {
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public SearchFixture {
   protected:
-    static void SetUpTestSuite() {
-        InitTables();
-        LoadHashKeys();
-        AllocateHash(16384);
-        AllocatePawnHash(4096);
-    }
-    void SetUp() override {
-        tables = TablesAvailable;
-        TablesAvailable = false;
-    }
     void TearDown() override {
         LimitStrength = false;
         LevelElo = DefaultLevelElo;
         LevelSeed = 0;
         Limits = TSearchLimits{};
-        TablesAvailable = tables;
+        SearchFixture::TearDown();
     }
-    bool tables = false;
 
     static void SetLevel(int32_t elo, uint32_t seed) {
         LimitStrength = true;

@@ -17,6 +17,7 @@
 #include "movegen/movegen.h"
 #include "search/bench.h"
 #include "search/search.h"
+#include "test_search_fixture.h"
 #include "test_util.h"
 
 namespace {
@@ -28,27 +29,14 @@ struct TThink {
     std::string Output;
 };
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public SearchFixture {
   protected:
-    static void SetUpTestSuite() {
-        InitTables();
-        LoadHashKeys();
-        AllocateHash(16384);
-        AllocatePawnHash(4096);
-    }
-    // Endgame tables some other test may have switched on would answer for the small
-    // positions here.
-    void SetUp() override {
-        tables = TablesAvailable;
-        TablesAvailable = false;
-    }
     void TearDown() override {
         Protocol = TProtocol::Console;
         PostMode = true;
         Limits.DepthLimited = false;
-        TablesAvailable = tables;
+        SearchFixture::TearDown();
     }
-    bool tables = false;
 
     static TThink ThinkAt(const char* fen, int depth) {
         PrepareFreshSearch(fen, depth);

@@ -15,6 +15,7 @@
 #include "movegen/movegen.h"
 #include "search/bench.h"
 #include "search/search.h"
+#include "test_search_fixture.h"
 
 namespace {
 
@@ -70,17 +71,10 @@ TEST(SharedTable, ConcurrentWritesNeverReadAsAMixedEntry) {
     EXPECT_GT(whole.load(), 0);
 }
 
-class SearchThreadsTest : public ::testing::Test {
+class SearchThreadsTest : public SearchFixture {
   protected:
-    static void SetUpTestSuite() {
-        InitTables();
-        LoadHashKeys();
-        AllocateHash(16384);
-        AllocatePawnHash(4096);
-    }
     void SetUp() override {
-        tables = TablesAvailable;
-        TablesAvailable = false;
+        SearchFixture::SetUp();
         PostMode = false;
     }
     void TearDown() override {
@@ -88,7 +82,7 @@ class SearchThreadsTest : public ::testing::Test {
         Protocol = TProtocol::Console;
         PostMode = true;
         Limits = TSearchLimits{};
-        TablesAvailable = tables;
+        SearchFixture::TearDown();
     }
     // A think of `fen` to `depth` from a fresh state, its output swallowed.
     static uint32_t Quiet(const char* fen, int depth) {
@@ -99,7 +93,6 @@ class SearchThreadsTest : public ::testing::Test {
         testing::internal::GetCapturedStdout();
         return move;
     }
-    bool tables = false;
 };
 
 // A move the table gives for a position is only an ordering hint there: one that is not the
