@@ -7,6 +7,7 @@
 
 #include "board/platform.h"
 #include "board/position.h"
+#include "egtb/bitbase.h"
 
 bool TablesAvailable = false;
 std::string EgtbPath = "\\";
@@ -29,6 +30,8 @@ bool TableFileExists(std::string_view fileName) { return TableFileThere(TableFil
 
 // The byte at `offset` of a table file, or -1 when the file cannot be opened or is too short.
 int ReadTableByte(const std::string& fileName, int offset) {
+    // The verdicts on the files are kept for every search thread alike.
+    std::lock_guard lock(TableFileLock);
     if (offset < 0 || !DiskTableSound(fileName)) return -1;
     std::FILE* file = OpenRegularFile(TableFilePath(fileName));
     if (!file) return -1;
