@@ -58,17 +58,30 @@ TEST_F(ControlGroups, InnermostLimitAndTheGroupsAroundIt) {
         EXPECT_EQ(ControlGroupMemoryLimit(c.Text, root), c.Limit) << c.Text;
 }
 
+// A child's exit status when the address-space limit did not take: an emulator such as
+// qemu-user keeps the limit for itself and the program never sees it.
+constexpr int LimitNotApplied = 77;
+
+// Sets the address-space limit in a forked child; false when it did not take.
+bool LimitAddressSpace(rlim_t bytes) {
+    const rlimit space{bytes, bytes};
+    rlimit now{};
+    return setrlimit(RLIMIT_AS, &space) == 0 && getrlimit(RLIMIT_AS, &now) == 0 &&
+           now.rlim_cur == bytes;
+}
+
 // The address-space limit counts (the engine was killed clearing tables it had been given).
 TEST(MemoryLimits, AddressSpaceLimitCounts) {
     if (SlowBuild) GTEST_SKIP() << "a sanitizer needs more address space than any limit";
     const pid_t child = fork();
     if (child == 0) {
-        const rlimit space{rlim_t(3) << 30, rlim_t(3) << 30};
-        setrlimit(RLIMIT_AS, &space);
+        if (!LimitAddressSpace(rlim_t(3) << 30)) _exit(LimitNotApplied);
         _exit(MemoryLimit() <= uint64_t(3) << 30 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == LimitNotApplied)
+        GTEST_SKIP() << "the address-space limit does not reach this program";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -83,13 +96,14 @@ TEST(Thread, RefusedWithoutAddressSpace) {
         uint64_t pages = 0;
         statm >> pages;
         const rlim_t room = rlim_t(pages * uint64_t(sysconf(_SC_PAGE_SIZE))) + (rlim_t(1) << 20);
-        const rlimit space{room, room};
-        setrlimit(RLIMIT_AS, &space);
+        if (!LimitAddressSpace(room)) _exit(LimitNotApplied);
         _exit(StartDetachedThread(Nothing) ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == LimitNotApplied)
+        GTEST_SKIP() << "the address-space limit does not reach this program";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(StartDetachedThread(Nothing));
 }
