@@ -7,12 +7,12 @@ Both count their last ply without playing it: Vexil tests each move's legality t
 and the king's destinations), stockfish counts its legal moves in bulk. Each figure is the
 median over the runs of leaves / (wall time of the run - wall time of a bare start-up).
 """
-import os
-import shutil
 import statistics
 import subprocess
 import sys
 import time
+
+from stockfish import find_stockfish
 
 POSITIONS = [
     ("start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 6, 119060324),
@@ -24,17 +24,6 @@ def timed(command, script):
     start = time.perf_counter()
     out = subprocess.run(command, input=script, capture_output=True, text=True, check=True).stdout
     return time.perf_counter() - start, out
-
-
-def find_stockfish():
-    for path in (shutil.which("stockfish"), "/usr/games/stockfish"):
-        if path and os.path.exists(path):
-            return path
-    if os.geteuid() == 0 and shutil.which("apt-get"):
-        subprocess.run(["apt-get", "install", "-y", "-qq", "stockfish"], capture_output=True)
-        if os.path.exists("/usr/games/stockfish"):
-            return "/usr/games/stockfish"
-    return None
 
 
 def median_rate(command, script, empty_script, leaves, check):

@@ -11,16 +11,16 @@ outermost rook), so that both readings are checked. Prints each mismatch with th
 counts differ and a summary line "N positions, N nodes, N mismatches"; exits 1 on a mismatch.
 Installs stockfish with apt-get when it is missing (as root).
 """
-import os
 import random
 import re
-import shutil
 import subprocess
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "soak"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "bench"))
 from chessrules import chess960_start  # noqa: E402
+from stockfish import find_stockfish  # noqa: E402
 
 DEPTH = 4
 
@@ -49,17 +49,6 @@ def to_xfen(fen):
         out += letter
     fields[2] = out
     return " ".join(fields)
-
-
-def find_stockfish():
-    for path in (shutil.which("stockfish"), "/usr/games/stockfish"):
-        if path and os.path.exists(path):
-            return path
-    if os.geteuid() == 0 and shutil.which("apt-get"):
-        subprocess.run(["apt-get", "install", "-y", "-qq", "stockfish"], capture_output=True)
-        if os.path.exists("/usr/games/stockfish"):
-            return "/usr/games/stockfish"
-    sys.exit("perft960: stockfish is not installed")
 
 
 class Process:
@@ -157,7 +146,10 @@ def main():
     engine_path = sys.argv[1] if len(sys.argv) > 1 else "build/vexil"
     walks = int(sys.argv[2]) if len(sys.argv) > 2 else 400
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 960)
-    stockfish = Stockfish(find_stockfish())
+    path = find_stockfish()
+    if not path:
+        sys.exit("perft960: stockfish is not installed")
+    stockfish = Stockfish(path)
     engine = Engine([engine_path])
     positions = [chess960_start(n) for n in range(960)]
     while len(positions) < 960 + walks:
