@@ -10,6 +10,8 @@ Usage: soak.py --engine build/vexil --games 100 --tc 40/10 [--tc 10+0.1] [--tc m
                [--parallel 12] [--pairings vexil-uci:vexil-xboard,vexil-uci:glaurung,...]
                [--out DIR] [--chess960 [--seed N]] [--stockfish-elo N]
 Opponents: vexil-uci, vexil-xboard, fairymax, phalanx (xboard), glaurung, toga2, stockfish (UCI).
+One side may carry options of its own: "vexil-uci@Threads=4:vexil-uci" plays four threads
+against one, "vexil-uci@Threads=4:toga2@Number of Threads=4" four against four.
 
 With --chess960 every pair of games starts from a random Chess960 position (each engine has
 White once): UCI engines get UCI_Chess960 and "position fen", xboard engines "variant
@@ -200,6 +202,18 @@ class TimeControl:
         return f"level {self.moves} {base} {increment}"
 
 
+def split_kind(text):
+    """'toga2@Number of Threads=4@Hash=64' -> ('toga2', (('Number of Threads', '4'), ...)):
+    options of one side of a pairing, over that engine's usual ones."""
+    kind, *options = text.split("@")
+    return kind, tuple(tuple(o.split("=", 1)) for o in options)
+
+
+def merged_options(usual, overrides):
+    names = {name for name, _ in overrides}
+    return tuple(o for o in usual if o[0] not in names) + tuple(overrides)
+
+
 def engine_command(kind, vexil):
     if kind.startswith("vexil"):
         return [vexil], kind.split("-")[1], True
@@ -383,17 +397,19 @@ def run_series(args, series_id, first_kind, second_kind, tc, games):
     """Plays `games` games between two long-lived engine processes, alternating colours."""
     base = pathlib.Path(args.out) / f"series-{series_id:03d}"
     engines = []
-    for n, kind in enumerate((first_kind, second_kind)):
+    for n, text in enumerate((first_kind, second_kind)):
+        kind, overrides = split_kind(text)
         command, protocol, is_vexil = engine_command(kind, args.engine)
         workdir = base / f"{n}-{kind}"
         if is_vexil:
             prepare_workdir(workdir, args.engine)
-        options = args.engine_options if is_vexil else UCI_PEERS.get(kind, ())
+        usual = args.engine_options if is_vexil else UCI_PEERS.get(kind, ())
+        options = merged_options(usual, overrides)
         if kind == "stockfish" and args.stockfish_elo:
             options = options + (("UCI_LimitStrength", "true"), ("UCI_Elo", args.stockfish_elo))
         if args.chess960 and protocol == "uci":
             options = tuple(options) + (("UCI_Chess960", "true"),)
-        engines.append(Engine(f"{kind}#{n}", command, protocol, workdir, is_vexil, options))
+        engines.append(Engine(f"{text}#{n}", command, protocol, workdir, is_vexil, options))
     records = []
     memory = {e.label: [] for e in engines if e.is_vexil}
     for e in engines:
