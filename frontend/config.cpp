@@ -29,7 +29,7 @@ constexpr int32_t DefaultResign = 750;
 constexpr const char* DefaultTablePath = "\\";
 // One bucket per table is the smallest table the masks can index; the largest sizes keep
 // the tables within what a clear at every new game can sweep in reasonable time.
-constexpr int64_t SmallestHashSize = 8;
+constexpr int64_t SmallestHashSize = 2 * int64_t(sizeof(Tentry)) / HashSizeUnit;
 constexpr int64_t LargestHashSize = int64_t(1) << 26; // 2 GiB in all
 constexpr int64_t LargestPawnSize = int64_t(1) << 24; // 256 MiB
 // A file of settings is a few lines; anything far larger is not read at all.
@@ -133,7 +133,7 @@ void ResizeHash(int64_t entries) {
 }
 
 void ResizeHashBytes(int64_t bytes) {
-    // A bucket in each of the two tables for every 256 bytes.
+    // A bucket in each of the two tables for every 128 bytes.
     ResizeHash(SlotsWithin(bytes, 2 * int64_t(sizeof(Tentry)), LargestBuckets));
 }
 

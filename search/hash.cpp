@@ -43,17 +43,9 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
     int victimPriority = 0;
     for (int i = 0; i < 4; i++) {
         TStoredHash& stored = bucket.entry[i];
-        if (!TagMatches(stored, key)) {
-            const uint64_t data = std::atomic_ref(stored.Words[1]).load(std::memory_order_relaxed);
-            const int priority = Priority(uint8_t(data >> 32), uint8_t(data >> 40));
-            if (victim < 0 || priority > victimPriority) {
-                victim = i;
-                victimPriority = priority;
-            }
-            continue;
-        }
-        Thash entry = LoadEntry(stored);
-        if (entry.key == key) {
+        const TRawEntry raw = ReadEntry(stored);
+        if (IsEntryOf(raw, key)) {
+            Thash entry = DecodeEntry(raw, key);
             entry.age = age;
             if (entry.depth < d || FewPieces) entry.depth = d;
             if constexpr (Kind == KindExact || Kind == KindLower) {
@@ -77,7 +69,7 @@ template <TStoreKind Kind> void Store(int side, int depth, int ply, int score, u
             SaveEntry(stored, entry);
             return;
         }
-        const int priority = Priority(entry.age, entry.depth);
+        const int priority = Priority(EntryAge(raw), EntryDepth(raw));
         if (victim < 0 || priority > victimPriority) {
             victim = i;
             victimPriority = priority;
@@ -161,19 +153,17 @@ int HashFullPermille() {
     int used = 0;
     for (Tentry* table : {WhiteToMoveHash, BlackToMoveHash})
         for (int32_t i = 0; i < buckets; i++)
-            for (TStoredHash& stored : table[i].entry) {
-                const Thash entry = LoadEntry(stored);
-                used += entry.key != 0 && entry.age == uint8_t(HashAge);
-            }
+            for (TStoredHash& stored : table[i].entry)
+                used += RawAge(ReadEntry(stored)) == HashAge + 1;
     return used * 1000 / (buckets * 2 * 4);
 }
 
 int ProbeHash(int side, int depth, int ply, int alpha, int beta) {
     const uint64_t key = Tree[ply].Key;
     for (TStoredHash& stored : Bucket(side, ply).entry) {
-        if (!TagMatches(stored, key)) continue;
-        Thash entry = LoadEntry(stored);
-        if (entry.key != key) continue;
+        const TRawEntry raw = ReadEntry(stored);
+        if (!IsEntryOf(raw, key)) continue;
+        Thash entry = DecodeEntry(raw, key);
         if (entry.age != uint8_t(HashAge)) {
             entry.age = uint8_t(HashAge);
             SaveEntry(stored, entry);

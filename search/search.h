@@ -36,52 +36,78 @@ struct Thash {
     int32_t upperScore;
 };
 
-// An entry as the table holds it (32 bytes): three words of data and the key folded with
-// them. Search threads share the table without a lock, reading and writing each word whole
-// (relaxed atomics); an entry put together from two threads' writes gives back a key that is
-// not its position's, and no probe trusts it. The last word also holds the key's top 48 bits
-// (above upperDepth), so that a look at one word passes over most entries of a bucket.
+// An entry as the table holds it: 16 bytes, so that a bucket of four is one cache line. The
+// first word holds the move (packed to 25 bits), the age (plus one: 0 is an empty entry) and
+// both bounds' scores, the second the four depths and a check of 32 bits made from the key and
+// both words. Search threads share the table without a lock, reading and writing each word
+// whole (relaxed atomics); an entry put together from two threads' writes fails its check, and
+// no probe trusts it.
 struct TStoredHash {
-    uint64_t Words[4]; // the key XOR the data words, then the data words
+    uint64_t Words[2];
 };
-static_assert(sizeof(TStoredHash) == 32);
+static_assert(sizeof(TStoredHash) == 16);
 
-inline uint64_t KeyTag(uint64_t key) { return key >> 16 << 8; }
-// Whether the entry may be the key's: only then is it worth reading whole.
-inline bool TagMatches(TStoredHash& stored, uint64_t key) {
-    const uint64_t last = std::atomic_ref(stored.Words[3]).load(std::memory_order_relaxed);
-    return (last & ~uint64_t(0xFF)) == KeyTag(key);
+struct TRawEntry {
+    uint64_t Data, Depths; // Depths: four depths in the low half, the check in the high half
+};
+
+// A move word's fields in 25 bits: squares of 6 bits, kinds of 3, the flags. A word that does
+// not fit (squares off the board) is kept as no move.
+constexpr uint32_t PackMove(uint32_t move) {
+    if (MoveFrom(move) >= 64 || MoveTo(move) >= 64 || (move & 0x08880000u)) return 0;
+    return (move & 0x3F) | (move >> 8 & 0x3F) << 6 | (move >> 16 & 7) << 12 |
+           (move >> 20 & 7) << 15 | (move >> 24 & 7) << 18 | (move >> 28) << 21;
+}
+constexpr uint32_t UnpackMove(uint32_t packed) {
+    return (packed & 0x3F) | (packed >> 6 & 0x3F) << 8 | (packed >> 12 & 7) << 16 |
+           (packed >> 15 & 7) << 20 | (packed >> 18 & 7) << 24 | (packed >> 21 & 0xF) << 28;
 }
 
-inline Thash LoadEntry(TStoredHash& stored) {
-    uint64_t w[4];
-    for (int i = 0; i < 4; i++)
-        w[i] = std::atomic_ref(stored.Words[i]).load(std::memory_order_relaxed);
+inline uint32_t EntryCheck(uint64_t key, uint64_t data, uint64_t depths) {
+    const uint32_t mixedData = uint32_t((data * 0x9E3779B97F4A7C15ull) >> 32);
+    return uint32_t(key >> 32) ^ uint32_t(key) ^ mixedData ^ uint32_t(depths);
+}
+
+inline TRawEntry ReadEntry(TStoredHash& stored) {
+    return {std::atomic_ref(stored.Words[0]).load(std::memory_order_relaxed),
+            std::atomic_ref(stored.Words[1]).load(std::memory_order_relaxed)};
+}
+inline int RawAge(const TRawEntry& raw) { return int(raw.Data >> 25 & 0x7F); }
+// The age and priority depth replacement weighs: an empty entry counts as age 0, depth 0.
+inline int EntryAge(const TRawEntry& raw) { return RawAge(raw) ? RawAge(raw) - 1 : 0; }
+inline int EntryDepth(const TRawEntry& raw) { return int(raw.Depths & 0xFF); }
+inline bool IsEntryOf(const TRawEntry& raw, uint64_t key) {
+    return RawAge(raw) != 0 && uint32_t(raw.Depths >> 32) == EntryCheck(key, raw.Data, raw.Depths);
+}
+
+// The fields of an entry that IsEntryOf `key`.
+inline Thash DecodeEntry(const TRawEntry& raw, uint64_t key) {
     Thash entry;
-    entry.key = w[0] ^ w[1] ^ w[2] ^ w[3];
-    entry.move = uint32_t(w[1]);
-    entry.age = uint8_t(w[1] >> 32);
-    entry.depth = uint8_t(w[1] >> 40);
-    entry.moveDepth = uint8_t(w[1] >> 48);
-    entry.lowerDepth = uint8_t(w[1] >> 56);
-    entry.lowerScore = int32_t(uint32_t(w[2]));
-    entry.upperScore = int32_t(uint32_t(w[2] >> 32));
-    entry.upperDepth = uint8_t(w[3]);
+    entry.key = key;
+    entry.move = UnpackMove(uint32_t(raw.Data & 0x1FFFFFF));
+    entry.age = uint8_t(RawAge(raw) - 1);
+    entry.lowerScore = int16_t(uint16_t(raw.Data >> 32));
+    entry.upperScore = int16_t(uint16_t(raw.Data >> 48));
+    entry.depth = uint8_t(raw.Depths);
+    entry.lowerDepth = uint8_t(raw.Depths >> 8);
+    entry.moveDepth = uint8_t(raw.Depths >> 16);
+    entry.upperDepth = uint8_t(raw.Depths >> 24);
     return entry;
 }
 
+// Scores lie within +-Infinity and ages below HashAgeCycle + 1, so both fit their fields.
 inline void SaveEntry(TStoredHash& stored, const Thash& entry) {
-    uint64_t w[4];
-    w[1] = uint64_t(entry.move) | uint64_t(entry.age) << 32 | uint64_t(entry.depth) << 40 |
-           uint64_t(entry.moveDepth) << 48 | uint64_t(entry.lowerDepth) << 56;
-    w[2] = uint64_t(uint32_t(entry.lowerScore)) | uint64_t(uint32_t(entry.upperScore)) << 32;
-    w[3] = entry.upperDepth | KeyTag(entry.key);
-    w[0] = entry.key ^ w[1] ^ w[2] ^ w[3];
-    for (int i = 0; i < 4; i++)
-        std::atomic_ref(stored.Words[i]).store(w[i], std::memory_order_relaxed);
+    const uint64_t data = PackMove(entry.move) | uint64_t(entry.age + 1u) << 25 |
+                          uint64_t(uint16_t(entry.lowerScore)) << 32 |
+                          uint64_t(uint16_t(entry.upperScore)) << 48;
+    uint64_t depths = uint64_t(entry.depth) | uint64_t(entry.lowerDepth) << 8 |
+                      uint64_t(entry.moveDepth) << 16 | uint64_t(entry.upperDepth) << 24;
+    depths |= uint64_t(EntryCheck(entry.key, data, depths)) << 32;
+    std::atomic_ref(stored.Words[0]).store(data, std::memory_order_relaxed);
+    std::atomic_ref(stored.Words[1]).store(depths, std::memory_order_relaxed);
 }
 
-struct Tentry {
+struct alignas(64) Tentry {
     TStoredHash entry[4];
 };
 
@@ -93,6 +119,7 @@ extern int32_t HashEntries, HashAge;
 extern TSlotIndex HashSlots;
 // HashAge counts the engine's searches from 0 up to HashAgeCycle, then starts again.
 constexpr int32_t HashAgeCycle = 100;
+static_assert(HashAgeCycle + 1 < 128, "an entry keeps the age plus one in 7 bits");
 extern bool FewPieces;
 
 // Tree[ply].Stage: the node's move list is not generated yet (the search sets this before
@@ -140,13 +167,11 @@ extern constinit thread_local TRootFlags RootFlags;
 // Transposition table. AllocateHash discards both tables and makes them anew, empty, with
 // entries + 1 buckets each; ClearHash empties them and the pawn hash.
 void AllocateHash(int32_t entries);
-// Starts fetching the bucket of the position at `ply` (both of its cache lines) while the
-// caller still has work to do.
+// Starts fetching the bucket of the position at `ply` while the caller still has work to do.
 inline void PrefetchHash(int side, int ply) {
     const Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
     const Tentry* bucket = &table[SlotOf(Tree[ply].Key, HashSlots)];
     __builtin_prefetch(bucket);
-    __builtin_prefetch(reinterpret_cast<const char*>(bucket) + 64);
 }
 void ClearHash();
 // How full the table is, in permille: the entries of this search's age among the first

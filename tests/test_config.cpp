@@ -68,7 +68,7 @@ TEST_F(ConfigTest, MissingFileIsWrittenWithDefaults) {
     ReadConfiguration();
     EXPECT_EQ(Read(), DefaultFile);
     EXPECT_EQ(fs::file_size(ConfigFileName), 146u);
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
@@ -78,7 +78,7 @@ TEST_F(ConfigTest, EmptyFileIsWrittenWithDefaults) {
     Write("");
     ReadConfiguration();
     EXPECT_EQ(Read(), DefaultFile);
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
 }
 
 struct TConfigCase {
@@ -91,19 +91,19 @@ struct TConfigCase {
 // give (or gives in a form that is not a setting) keeps its default.
 TEST_F(ConfigTest, ValuesOfAFile) {
     const TConfigCase cases[] = {
-        {"HashSize=65536\nEGTB_path=/my/tables\n", 8192, 262144, 750, "/my/tables/"},
-        {"HashSize=8388608\n", 1048576, 262144, 750, "\\"},
-        {"HashSize=1000000\nPSize=100000\n", 125000, 100000, 750, "\\"}, // no power of two
-        {"HashSize 1048576\nPSize 65536\n", 131072, 262144, 750, "\\"},  // no "="
-        {"PSize=16\r\nEGTB_path=tb\r\n", 131072, 16, 750, "tb/"},
-        {"Resign=0\n", 131072, 262144, 0, "\\"}, // switches resigning off
-        {"x", 131072, 262144, 750, "\\"},
+        {"HashSize=65536\nEGTB_path=/my/tables\n", 16384, 262144, 750, "/my/tables/"},
+        {"HashSize=8388608\n", 2097152, 262144, 750, "\\"},
+        {"HashSize=1000000\nPSize=100000\n", 250000, 100000, 750, "\\"}, // no power of two
+        {"HashSize 1048576\nPSize 65536\n", 262144, 262144, 750, "\\"},  // no "="
+        {"PSize=16\r\nEGTB_path=tb\r\n", 262144, 16, 750, "tb/"},
+        {"Resign=0\n", 262144, 262144, 0, "\\"}, // switches resigning off
+        {"x", 262144, 262144, 750, "\\"},
         {"HashSize=2097152\nPSize=65536\nResign=300\nEGTB_path=tables\nHashSize = 16\nPSize\n"
          "Resign=0\n",
-         262144, 65536, 300, "tables/"}, // blanks around "=" make another key; a later 0 keeps
+         524288, 65536, 300, "tables/"}, // blanks around "=" make another key; a later 0 keeps
         {"HashSize=4\nPSize=0\nResign=-5\nEGTB_path=\n", 1, 1, -5, "\\"},
         {"HashSize=-100\nPSize=-1\nEGTB_path=\\\n", 1, 1, 750, "\\"},
-        {"HashSize=lots\nPSize=1e3\nResign=never\nEGTB_path=/t/\n", 131072, 262144, 750, "/t/"},
+        {"HashSize=lots\nPSize=1e3\nResign=never\nEGTB_path=/t/\n", 262144, 262144, 750, "/t/"},
     };
     for (const TConfigCase& c : cases) {
         Write(c.Lines);
@@ -120,7 +120,7 @@ TEST_F(ConfigTest, ValuesOfAFile) {
 // replaced: the defaults hold and one line says why.
 TEST_F(ConfigTest, WhatIsNotAFileIsSkipped) {
     auto expectDefaults = [](const std::string& what) {
-        EXPECT_EQ(HashEntries, 131072) << what;
+        EXPECT_EQ(HashEntries, 262144) << what;
         EXPECT_EQ(PawnHashEntries, 262144) << what;
         EXPECT_EQ(ResignThreshold, 750) << what;
         EXPECT_EQ(EgtbPath, "\\") << what;
@@ -159,7 +159,7 @@ TEST_F(ConfigTest, OversizedFileIsSkipped) {
     ReadConfiguration();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "vexil.cfg is larger than 1048576 bytes: the default settings are used\n");
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
     EXPECT_EQ(fs::file_size(ConfigFileName), (uintmax_t(1) << 20) + 1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ConfigTest, FileSizeLimitLeavesNoFile) {
         const rlimit none{0, 0};
         setrlimit(RLIMIT_FSIZE, &none);
         StartUp();
-        _exit(HashEntries == 131072 && ResignThreshold == 750 ? 0 : 1);
+        _exit(HashEntries == 262144 && ResignThreshold == 750 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -192,7 +192,7 @@ TEST_F(ConfigTest, UciKeepsTheFilesValues) {
                              "option name Phash type spin default 2 min 1 max 8\n",
                              "option name vexilegtbpath type string default /my/tables\n"})
         EXPECT_NE(announced.find(line), std::string::npos) << line << announced;
-    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(HashEntries, 16384);
     EXPECT_EQ(PawnHashEntries, 131072);
     EXPECT_EQ(EgtbPath, "/my/tables/");
     testing::internal::CaptureStdout();
@@ -200,7 +200,7 @@ TEST_F(ConfigTest, UciKeepsTheFilesValues) {
     InterpretLine("setoption name vexilegtbpath value elsewhere");
     InterpretLine("uci");
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(HashEntries, 16384);
     EXPECT_EQ(EgtbPath, "/my/tables/");
     Protocol = TProtocol::Console;
     MessagePrefix = "";
@@ -211,10 +211,10 @@ TEST_F(ConfigTest, LinkedFileIsReadNotWritten) {
     std::ofstream("target.cfg") << "HashSize=65536\n";
     fs::create_symlink("target.cfg", ConfigFileName);
     ReadConfiguration();
-    EXPECT_EQ(HashEntries, 8192);
+    EXPECT_EQ(HashEntries, 16384);
     std::ofstream("target.cfg", std::ios::trunc).close();
     ReadConfiguration();
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
     EXPECT_EQ(fs::file_size("target.cfg"), 0u);
     EXPECT_TRUE(fs::is_symlink(ConfigFileName));
 }
@@ -233,7 +233,7 @@ TEST_F(ConfigTest, FileThatCannotBeWrittenLeavesDefaults) {
     fs::current_path(Directory);
     fs::permissions(Directory, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(place / ConfigFileName));
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
@@ -253,7 +253,7 @@ TEST_F(ConfigTest, ConcurrentStartsReadTheSameValues) {
             char byte;
             (void)!read(gate[0], &byte, 1); // all start when the gate closes
             ReadConfiguration();
-            _exit(HashEntries == 131072 && PawnHashEntries == 262144 && ResignThreshold == 750 ? 0
+            _exit(HashEntries == 262144 && PawnHashEntries == 262144 && ResignThreshold == 750 ? 0
                                                                                                : 1);
         }
         children.push_back(child);

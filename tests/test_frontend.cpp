@@ -252,14 +252,14 @@ TEST_F(FrontendTest, HashOptions) {
         EXPECT_NEAR(bytes / (megabytes << 20), 1.0, 0.03) << megabytes;
     }
     Run({"setoption name Hash value 16"});
-    EXPECT_EQ(HashEntries, 65536);
+    EXPECT_EQ(HashEntries, 131072);
     Run({"setoption name HASH value 3"}); // names in any case
-    EXPECT_EQ(HashEntries, 12288);
+    EXPECT_EQ(HashEntries, 24576);
     Run({"setoption name Hash value x", "setoption name Hash size 2", "setoption name Hash",
          "setoption Hash value 2"});
-    EXPECT_EQ(HashEntries, 12288);
+    EXPECT_EQ(HashEntries, 24576);
     Run({"setoption name Hash value 0"});
-    EXPECT_EQ(HashEntries, 4096); // brought into the announced range: 1 MB
+    EXPECT_EQ(HashEntries, 8192); // brought into the announced range: 1 MB
     Run({"setoption name Phash value 2"});
     EXPECT_EQ(PawnHashEntries, 131072);
     Run({"setoption name PHash value 99"});
@@ -276,7 +276,7 @@ TEST_F(FrontendTest, HashOptions) {
     EXPECT_EQ(Limits.MultiPv, 16);
 
     EXPECT_EQ(Run({"uci"}).substr(0, 20), "id name Vexil 4.14.0");
-    EXPECT_EQ(HashEntries, 131072); // the configuration file's default 32 MB
+    EXPECT_EQ(HashEntries, 262144); // the configuration file's default 32 MB
     EXPECT_EQ(PawnHashEntries, 262144);
     EXPECT_EQ(EgtbPath, "\\");
     EXPECT_EQ(Limits.MultiPv, 1);

@@ -33,8 +33,11 @@ class HashTest : public ::testing::Test {
         Tentry* table = side == White ? WhiteToMoveHash : BlackToMoveHash;
         return table[SlotOf(key, HashSlots)].entry[slot];
     }
+    // The entry in `slot` of the key's bucket, which must be the key's.
     Thash EntryFor(int side, uint64_t key, int slot) {
-        return LoadEntry(StoredFor(side, key, slot));
+        const TRawEntry raw = ReadEntry(StoredFor(side, key, slot));
+        EXPECT_TRUE(IsEntryOf(raw, key));
+        return DecodeEntry(raw, key);
     }
 };
 
@@ -139,10 +142,62 @@ TEST_F(HashTest, EmptyTableAndZeroKey) {
     Tree[Ply].HashMove = MoveA;
     EXPECT_EQ(ProbeHash(White, 1, Ply, -100, 100), NoHashResult);
     EXPECT_EQ(Tree[Ply].HashMove, MoveA);
-    // A zero key matches a cleared entry: no move, no bounds.
+    // A cleared entry is no position's, not even the zero key's.
     Tree[Ply].Key = 0;
     EXPECT_EQ(ProbeHash(White, 1, Ply, -100, 100), NoHashResult);
-    EXPECT_EQ(Tree[Ply].HashMove, 0u);
+    EXPECT_EQ(Tree[Ply].HashMove, MoveA);
+}
+
+// Every field comes back from the packed entry as it went in, at the ends of its range; the
+// entry is no other key's, and an empty one is nobody's.
+TEST_F(HashTest, PackedEntriesKeepEveryField) {
+    const uint32_t moves[] = {0, MakeMoveWord(A1, H8, Queen),
+                              MakeMoveWord(H7, G8, Pawn) | CaptureFlag | PromotionFlag |
+                                  uint32_t(Rook) << 20 | uint32_t(Knight) << 24,
+                              MakeMoveWord(E5, D6, Pawn) | CaptureFlag | EnPassantFlag | 1u << 20,
+                              BlackQueenSideCastle};
+    const int scores[] = {-Infinity, -MateBound - 1, -1, 0, 1, MateBound + 1, Infinity};
+    const int ages[] = {0, 1, HashAgeCycle};
+    const int depths[] = {0, 1, MateDepth, 255};
+    TStoredHash stored{};
+    EXPECT_FALSE(IsEntryOf(ReadEntry(stored), 0));
+    int i = 0;
+    for (uint32_t move : moves)
+        for (int score : scores)
+            for (int age : ages)
+                for (int depth : depths) {
+                    i++;
+                    Thash entry{};
+                    entry.key = 0x9E3779B97F4A7C15ull * uint64_t(i);
+                    entry.move = move;
+                    entry.age = uint8_t(age);
+                    entry.depth = uint8_t(depth);
+                    entry.lowerScore = score;
+                    entry.lowerDepth = uint8_t(255 - depth);
+                    entry.moveDepth = uint8_t(depth / 2);
+                    entry.upperDepth = uint8_t(depth ^ 1);
+                    entry.upperScore = -score;
+                    SaveEntry(stored, entry);
+                    const TRawEntry raw = ReadEntry(stored);
+                    ASSERT_TRUE(IsEntryOf(raw, entry.key)) << i;
+                    for (int bit : {0, 17, 31, 32, 63})
+                        ASSERT_FALSE(IsEntryOf(raw, entry.key ^ uint64_t(1) << bit)) << i;
+                    const Thash back = DecodeEntry(raw, entry.key);
+                    ASSERT_EQ(back.move, move);
+                    ASSERT_EQ(back.age, entry.age);
+                    ASSERT_EQ(back.depth, entry.depth);
+                    ASSERT_EQ(back.lowerScore, score);
+                    ASSERT_EQ(back.lowerDepth, entry.lowerDepth);
+                    ASSERT_EQ(back.moveDepth, entry.moveDepth);
+                    ASSERT_EQ(back.upperDepth, entry.upperDepth);
+                    ASSERT_EQ(back.upperScore, -score);
+                }
+    // A word with squares off the board is kept as no move.
+    Thash entry{};
+    entry.key = 5;
+    entry.move = 0xFFFFC8C8u;
+    SaveEntry(stored, entry);
+    EXPECT_EQ(DecodeEntry(ReadEntry(stored), 5).move, 0u);
 }
 
 TEST_F(HashTest, ProbeRefreshesAge) {
@@ -155,7 +210,7 @@ TEST_F(HashTest, ProbeRefreshesAge) {
 TEST_F(HashTest, OverwriteWritesEveryField) {
     StoreLower(White, 7, Ply, 55, MoveA); // fills entry 0 of the empty bucket
     Thash entry = EntryFor(White, Tree[Ply].Key, 0);
-    entry.key ^= 1; // a foreign position now
+    entry.key ^= uint64_t(1) << 40; // a foreign position of the same bucket now
     SaveEntry(StoredFor(White, Tree[Ply].Key, 0), entry);
     StoreUpper(White, 4, Ply, 77);
     const Thash replaced = EntryFor(White, Tree[Ply].Key, 1);
@@ -200,7 +255,7 @@ TEST_F(HashTest, ReplacementPriorityTable) {
         Tree[Ply].Key = newKey;
         StoreLower(White, 1, Ply, 0, MoveB);
         for (int i = 0; i < 4; i++) {
-            EXPECT_EQ(LoadEntry(bucket.entry[i]).key == newKey, i == c.Victim)
+            EXPECT_EQ(IsEntryOf(ReadEntry(bucket.entry[i]), newKey), i == c.Victim)
                 << c.Name << " entry " << i;
         }
     }

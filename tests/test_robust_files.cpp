@@ -144,7 +144,7 @@ TEST_F(RobustFiles, ConfigurationWithEveryKindOfBadLine) {
     Start();
     ExpectUsableTables();
     // The last good value of each key counts; the file is left as it was.
-    EXPECT_EQ(HashEntries, 1024);
+    EXPECT_EQ(HashEntries, 2048);
     EXPECT_EQ(PawnHashEntries, 4096);
     EXPECT_EQ(ResignThreshold, 300);
     EXPECT_EQ(EgtbPath, "/no/such/directory/");
@@ -173,7 +173,7 @@ TEST_F(RobustFiles, UnwritableWorkingDirectory) {
     Start();
     EXPECT_FALSE(fs::exists(ConfigFileName));
     ExpectUsableTables();
-    EXPECT_EQ(HashEntries, 131072);
+    EXPECT_EQ(HashEntries, 262144);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_FALSE(BookAvailable);
     EXPECT_EQ(Count(Play(4), "move "), 4);

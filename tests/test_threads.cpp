@@ -27,14 +27,14 @@ constexpr const char* Middlegame =
 Thash EntryOf(uint64_t key) {
     Thash entry{};
     entry.key = key;
-    entry.move = uint32_t(key >> 7);
-    entry.age = uint8_t(key >> 13);
+    entry.move = MakeMoveWord(key & 63, key >> 6 & 63, key >> 12 & 7) | uint32_t(key >> 15) << 28;
+    entry.age = uint8_t(key >> 13) % (HashAgeCycle + 1);
     entry.depth = uint8_t(key >> 21);
-    entry.lowerScore = int32_t(key >> 29);
+    entry.lowerScore = int16_t(key >> 29);
     entry.lowerDepth = uint8_t(key >> 37);
     entry.moveDepth = uint8_t(key >> 43);
     entry.upperDepth = uint8_t(key >> 51);
-    entry.upperScore = -int32_t(key >> 33);
+    entry.upperScore = int16_t(key >> 45);
     return entry;
 }
 
@@ -59,10 +59,10 @@ TEST(SharedTable, ConcurrentWritesNeverReadAsAMixedEntry) {
     for (int t = 0; t < 2; t++)
         threads.emplace_back([&] {
             for (int i = 0; i < Rounds; i++) {
-                const Thash read = LoadEntry(stored);
+                const TRawEntry raw = ReadEntry(stored);
                 for (uint64_t key : keys) {
-                    if (read.key != key) continue;
-                    (SameEntry(read, EntryOf(key)) ? whole : mixed)++;
+                    if (!IsEntryOf(raw, key)) continue;
+                    (SameEntry(DecodeEntry(raw, key), EntryOf(key)) ? whole : mixed)++;
                 }
             }
         });
