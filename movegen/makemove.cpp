@@ -29,27 +29,20 @@ inline void ToggleSquare(int square) {
     OccupiedA1H8 ^= bits.A1H8;
 }
 
+// Which slider unions a kind belongs to, as masks, so that toggling a piece needs no jump on
+// its kind (a switch here was mispredicted more often than not).
+constexpr Bitboard All = ~Bitboard(0);
+constexpr Bitboard InBishopsQueens[7] = {0, 0, 0, All, 0, All, 0};
+constexpr Bitboard InRooksQueens[7] = {0, 0, 0, 0, All, All, 0};
+
 // Puts a piece of `kind` on or off `square` in its board and its slider unions.
 template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
     using S = TSideBoards<Side>;
-    switch (kind) {
-    case Pawn: S::Pawns() ^= mask; break;
-    case Knight: S::Knights() ^= mask; break;
-    case Bishop:
-        S::Bishops() ^= mask;
-        S::BishopsQueens() ^= mask;
-        break;
-    case Rook:
-        S::Rooks() ^= mask;
-        S::RooksQueens() ^= mask;
-        break;
-    case Queen:
-        S::Queens() ^= mask;
-        S::BishopsQueens() ^= mask;
-        S::RooksQueens() ^= mask;
-        break;
-    default: S::King() ^= mask; break;
-    }
+    Bitboard* const boards[7] = {&S::King(),  &S::Pawns(),  &S::Knights(), &S::Bishops(),
+                                 &S::Rooks(), &S::Queens(), &S::King()};
+    *boards[kind] ^= mask;
+    S::BishopsQueens() ^= mask & InBishopsQueens[kind];
+    S::RooksQueens() ^= mask & InRooksQueens[kind];
 }
 
 // The rook's part of castling, found by the king's destination; returns its change of the key.

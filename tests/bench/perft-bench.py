@@ -20,18 +20,31 @@ POSITIONS = [
 ]
 
 
-def timed(command, script):
+def timed(command, script, done):
+    """Wall time from the start to the first line with `done` in it (or the end of output);
+    only then is the engine told to quit, since a quit stops a count still running."""
     start = time.perf_counter()
-    out = subprocess.run(command, input=script, capture_output=True, text=True, check=True).stdout
-    return time.perf_counter() - start, out
+    engine = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    engine.stdin.write(script)
+    engine.stdin.flush()
+    out = []
+    for line in engine.stdout:
+        out.append(line)
+        if done in line:
+            break
+    seconds = time.perf_counter() - start
+    engine.stdin.write("quit\n")
+    engine.stdin.close()
+    engine.wait()
+    return seconds, "".join(out)
 
 
-def median_rate(command, script, empty_script, leaves, check):
-    idle = min(timed(command, empty_script)[0] for _ in range(3))
+def median_rate(command, script, ready, leaves, expected):
+    idle = min(timed(command, ready[0], ready[1])[0] for _ in range(3))
     rates = []
     for _ in range(RUNS):
-        seconds, out = timed(command, script)
-        if not check(out):
+        seconds, out = timed(command, script, expected)
+        if expected not in out:
             sys.exit(f"wrong count from {command[0]}:\n{out}")
         rates.append(leaves / max(seconds - idle, 1e-9))
     return statistics.median(rates)
@@ -42,12 +55,12 @@ RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 stockfish = find_stockfish()
 print(f"{'position':16} {'depth':>5} {'vexil leaves/s':>16} {'stockfish leaves/s':>19} {'ratio':>6}")
 for name, fen, depth, leaves in POSITIONS:
-    ours = median_rate([engine], f"setboard {fen}\nperft {depth}\nquit\n", "quit\n", leaves,
-                       lambda out: f"Depth-{depth}  {leaves} nodes" in out)
+    ours = median_rate([engine], f"setboard {fen}\nperft {depth}\n", ("uci\n", "uciok"), leaves,
+                       f"Depth-{depth}  {leaves} nodes")
     theirs = None
     if stockfish:
-        theirs = median_rate([stockfish], f"position fen {fen}\ngo perft {depth}\nquit\n",
-                             "quit\n", leaves, lambda out: f"Nodes searched: {leaves}" in out)
+        theirs = median_rate([stockfish], f"position fen {fen}\ngo perft {depth}\n",
+                             ("uci\n", "uciok"), leaves, f"Nodes searched: {leaves}")
     ratio = f"{ours / theirs:6.2f}" if theirs else "   n/a"
     theirs_text = f"{theirs:19,.0f}" if theirs else f"{'not installed':>19}"
     print(f"{name:16} {depth:5} {ours:16,.0f} {theirs_text} {ratio}")
