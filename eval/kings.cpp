@@ -26,27 +26,23 @@ int ShelterAround(int colour, int f) {
 
 } // namespace
 
+// Pawns never stand on their own back rank nor on the far one, so a sentinel there stands for
+// "no pawn on the file" and the nearest pawn is found without a branch on whether there is one.
 int ShelterFile(int colour, int f) {
     if (f < 1 || f > 8) return 0;
     const Bitboard file = FileMask[f - 1];
     if (colour == White) {
-        const Bitboard own = WhitePawns & file, enemy = BlackPawns & file;
-        int cost = NoShelterPawn;
-        if (own) {
-            int pawn = FirstBit(own);
-            if (RankOf[pawn] >= RankOf[EvalWhiteKing]) cost = PawnShelter[RankNumber[pawn]];
-        }
-        if (enemy) cost += PawnStorm[9 - RankNumber[FirstBit(enemy)]];
-        return cost;
+        const int own = RankOf[FirstBit((WhitePawns & file) | Bit(H8 - 8 + f))];
+        const int enemy = RankOf[FirstBit((BlackPawns & file) | Bit(H8 - 8 + f))];
+        const int shelter =
+            own != 7 && own >= RankOf[EvalWhiteKing] ? PawnShelter[own + 1] : NoShelterPawn;
+        return shelter + PawnStorm[8 - enemy];
     }
-    const Bitboard own = BlackPawns & file, enemy = WhitePawns & file;
-    int cost = NoShelterPawn;
-    if (own) {
-        int pawn = LastBit(own);
-        if (RankOf[pawn] <= RankOf[EvalBlackKing]) cost = PawnShelter[9 - RankNumber[pawn]];
-    }
-    if (enemy) cost += PawnStorm[RankNumber[LastBit(enemy)]];
-    return cost;
+    const int own = RankOf[LastBit((BlackPawns & file) | Bit(f - 1))];
+    const int enemy = RankOf[LastBit((WhitePawns & file) | Bit(f - 1))];
+    const int shelter =
+        own != 0 && own <= RankOf[EvalBlackKing] ? PawnShelter[8 - own] : NoShelterPawn;
+    return shelter + PawnStorm[enemy + 1];
 }
 
 void WhiteKingShelter(int ply) {

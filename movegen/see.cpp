@@ -8,19 +8,29 @@ namespace {
 
 constexpr int MaxGains = 32;
 
+// The ray leading away from `to` through `s` for each Direction code (+11), and which sliders
+// move along it; a table instead of a switch on the direction, which was mispredicted often.
+constexpr Bitboard NoRay[64] = {};
+constexpr Bitboard All = ~Bitboard(0);
+struct TXrayLine {
+    const Bitboard* Ray;
+    Bitboard Orthogonal, Diagonal; // all or none: which kind of slider the ray is for
+};
+constexpr TXrayLine XrayLines[23] = {
+    {RaySouthWest, 0, All}, {RayWest, All, 0}, {RayNorthWest, 0, All}, {NoRay, 0, 0}, {NoRay, 0, 0},
+    {NoRay, 0, 0},          {NoRay, 0, 0},     {NoRay, 0, 0},          {NoRay, 0, 0}, {NoRay, 0, 0},
+    {RaySouth, All, 0},     {NoRay, 0, 0},     {RayNorth, All, 0},     {NoRay, 0, 0}, {NoRay, 0, 0},
+    {NoRay, 0, 0},          {NoRay, 0, 0},     {NoRay, 0, 0},          {NoRay, 0, 0}, {NoRay, 0, 0},
+    {RaySouthEast, 0, All}, {RayEast, All, 0}, {RayNorthEast, 0, All},
+};
+
 // Adds the slider standing directly behind `s` as seen from `to`, on the unchanged board.
 void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard diagonal) {
-    switch (Direction[to][s]) {
-    case 1: attackers |= FileAttacks(s) & RayNorth[s] & orthogonal; break;
-    case -1: attackers |= FileAttacks(s) & RaySouth[s] & orthogonal; break;
-    case 10: attackers |= RankAttacks(s) & RayEast[s] & orthogonal; break;
-    case -10: attackers |= RankAttacks(s) & RayWest[s] & orthogonal; break;
-    case 11: attackers |= A1H8Attacks(s) & RayNorthEast[s] & diagonal; break;
-    case -11: attackers |= A1H8Attacks(s) & RaySouthWest[s] & diagonal; break;
-    case 9: attackers |= A8H1Attacks(s) & RaySouthEast[s] & diagonal; break;
-    case -9: attackers |= A8H1Attacks(s) & RayNorthWest[s] & diagonal; break;
-    default: break;
-    }
+    const TXrayLine& line = XrayLines[Direction[to][s] + 11];
+    const Bitboard sliders = (orthogonal & line.Orthogonal) | (diagonal & line.Diagonal);
+    const Bitboard beyond = line.Ray[s] & sliders;
+    // Mostly no slider stands on the ray at all.
+    if (beyond) attackers |= (RookAttacks(s) | BishopAttacks(s)) & beyond;
 }
 
 bool SeesThroughItself(int kind) { return kind == Pawn || (kind >= Bishop && kind <= Queen); }

@@ -2,6 +2,7 @@
 // when king safety is skipped.
 #include <gtest/gtest.h>
 
+#include "eval/evaltables.h"
 #include "test_eval_support.h"
 
 TEST(EvalKings, Shelter) {
@@ -44,6 +45,42 @@ TEST(EvalKings, ShelterFileCosts) {
     EXPECT_EQ(ShelterFile(Black, 7), 0 + 20);  // g7, White's g5 storming
     EXPECT_EQ(ShelterFile(Black, 8), 34);      // h3, far in front of its king
     EXPECT_EQ(ShelterFile(Black, 6), 40 + 0);  // no f-pawn; f2 has not moved
+}
+
+// Each file's cost against a walk up the file from the king's side, on positions from play
+// and with either king on each of its first three ranks.
+TEST(EvalKings, ShelterFileMatchesAWalkUpTheFile) {
+    int checked = 0;
+    RandomWalks(WalkStarts, 80, 11, [&](auto&) {
+        for (int kingRank = 0; kingRank < 3; kingRank++) {
+            EvalWhiteKing = 8 * kingRank + 4;
+            EvalBlackKing = 8 * (7 - kingRank) + 4;
+            for (int colour : {White, Black}) {
+                const Bitboard own = colour == White ? WhitePawns : BlackPawns;
+                const Bitboard enemy = colour == White ? BlackPawns : WhitePawns;
+                for (int f = 1; f <= 8; f++) {
+                    // Ranks counted from this side: 1 is its back rank.
+                    auto square = [&](int r) {
+                        return colour == White ? 8 * (r - 1) + f - 1 : 8 * (8 - r) + f - 1;
+                    };
+                    int cost = 40;
+                    for (int r = 1; r <= 8; r++)
+                        if (own & Bit(square(r))) {
+                            if (r - 1 >= kingRank) cost = PawnShelter[r];
+                            break;
+                        }
+                    for (int r = 1; r <= 8; r++)
+                        if (enemy & Bit(square(r))) {
+                            cost += PawnStorm[9 - r];
+                            break;
+                        }
+                    ASSERT_EQ(ShelterFile(colour, f), cost) << colour << " file " << f;
+                    checked++;
+                }
+            }
+        }
+    });
+    EXPECT_GT(checked, 10000);
 }
 
 TEST(EvalKings, TrappedRooksAndBackRank) {

@@ -90,3 +90,22 @@ TEST(StaticExchange, CannotLoseHoldsWhereItClaims) {
     EXPECT_GT(claimed, 500);
     EXPECT_GT(moves, 10000);
 }
+
+// The exchange value of every move of many positions from play, folded into one number that
+// was taken from the direct computation of x-rays (a switch on the line): a change in how the
+// slider behind a capturer is found must not change a single value.
+TEST(StaticExchange, ValuesFromPlayKeepTheirSignature) {
+    uint64_t signature = 0;
+    int moves = 0;
+    RandomWalks(WalkStarts, 100, 3, [&](auto&) {
+        const int side = SideToMove;
+        GenerateAll(side, 1);
+        for (uint32_t i = 1; i <= MoveList[1][0]; i++) {
+            signature =
+                signature * 1000003 + uint64_t(int64_t(StaticExchange(side, MoveList[1][i])));
+            moves++;
+        }
+    });
+    EXPECT_GT(moves, 10000);
+    EXPECT_EQ(signature, 14700621526487327320u);
+}
