@@ -36,16 +36,16 @@ template <> struct TSideBoards<Black> {
     static uint32_t* PawnKeys() { return BlackPawnKeys; }
 };
 
-// Kind of the enemy piece on an occupied square.
+// Kind of the enemy piece on an occupied square, put together from its three bits (pawn 1,
+// knight 2, bishop 3, rook 4, queen 5, king 6) without a branch on the kind, which captures
+// leave unpredictable.
 template <int Side> inline int EnemyKindAt(int square) {
     using E = TSideBoards<1 - Side>;
-    const Bitboard bit = Bit(square);
-    if (E::Pawns() & bit) return Pawn;
-    if (E::Knights() & bit) return Knight;
-    if (E::Bishops() & bit) return Bishop;
-    if (E::Rooks() & bit) return Rook;
-    if (E::Queens() & bit) return Queen;
-    return King;
+    const Bitboard one = E::Pawns() | E::BishopsQueens();
+    const Bitboard two = E::Knights() | E::Bishops() | E::King();
+    const Bitboard four = E::RooksQueens() | E::King();
+    return int((one >> square) & 1) | int((two >> square) & 1) << 1 |
+           int((four >> square) & 1) << 2;
 }
 
 // The word of a piece's move, a capture (with the kind taken) when an enemy stands on `to`.

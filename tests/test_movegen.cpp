@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "movegen/movegen.h"
+#include "movegen/sides.h"
 #include "test_util.h"
 
 namespace {
@@ -265,4 +266,17 @@ TEST(Pins, GeometricPinTest) {
     EXPECT_TRUE(IsPinned(White, E1, E2));
     Set("4k3/4b3/8/8/8/8/4N3/4K3 w - -");
     EXPECT_FALSE(IsPinned(White, E1, E2)); // a bishop does not pin along a file
+}
+
+// The captured kind the generators write, from the kind's three bits, against the board's own
+// look-up, for every enemy man of positions from play.
+TEST(Generators, EnemyKindOfEveryEnemyMan) {
+    int checked = 0;
+    RandomWalks(WalkStarts, 60, 5, [&](auto&) {
+        for (Bitboard set = BlackPieces; set; set &= set - 1, checked++)
+            ASSERT_EQ(EnemyKindAt<White>(FirstBit(set)), PieceAt(FirstBit(set)) * -1);
+        for (Bitboard set = WhitePieces; set; set &= set - 1, checked++)
+            ASSERT_EQ(EnemyKindAt<Black>(FirstBit(set)), PieceAt(FirstBit(set)));
+    });
+    EXPECT_GT(checked, 5000);
 }
