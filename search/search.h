@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
+#include <cstdlib>
 
 #include "board/move.h"
 #include "board/position.h"
@@ -22,6 +24,10 @@ constexpr int MaxSearchDepth = 50; // no iteration goes deeper: the per-ply arra
 // of the root list has not.
 constexpr int FirstIterationDepth = 3;
 constexpr int MateDepth = 50; // depth given to a mate bound so every probe can use it
+
+// HashAge counts the engine's searches from 0 up to HashAgeCycle, then starts again.
+constexpr int32_t HashAgeCycle = 100;
+static_assert(HashAgeCycle + 1 < 128, "an entry keeps the age plus one in 7 bits");
 
 // One transposition-table entry as the search reads it.
 struct Thash {
@@ -97,6 +103,8 @@ inline Thash DecodeEntry(const TRawEntry& raw, uint64_t key) {
 
 // Scores lie within +-Infinity and ages below HashAgeCycle + 1, so both fit their fields.
 inline void SaveEntry(TStoredHash& stored, const Thash& entry) {
+    assert(std::abs(entry.lowerScore) <= Infinity && std::abs(entry.upperScore) <= Infinity);
+    assert(entry.age <= HashAgeCycle);
     const uint64_t data = PackMove(entry.move) | uint64_t(entry.age + 1u) << 25 |
                           uint64_t(uint16_t(entry.lowerScore)) << 32 |
                           uint64_t(uint16_t(entry.upperScore)) << 48;
@@ -117,9 +125,6 @@ extern Tentry* WhiteToMoveHash;
 extern Tentry* BlackToMoveHash;
 extern int32_t HashEntries, HashAge;
 extern TSlotIndex HashSlots;
-// HashAge counts the engine's searches from 0 up to HashAgeCycle, then starts again.
-constexpr int32_t HashAgeCycle = 100;
-static_assert(HashAgeCycle + 1 < 128, "an entry keeps the age plus one in 7 bits");
 extern bool FewPieces;
 
 // Tree[ply].Stage: the node's move list is not generated yet (the search sets this before
