@@ -13,9 +13,12 @@ struct TPawn {
     int32_t Mg;
     int32_t Info; // bits 0-7 White passed files, 8-15 Black passed files, 16-23 centre type
     int32_t Eg;
+    // Each file's shelter cost for the king of each colour standing on its own back rank, as
+    // the king's terms would find it: they depend on the pawns alone there.
+    uint8_t Shelter[2][8];
 };
 
-constexpr int32_t DefaultPawnHashEntries = 262144;
+constexpr int32_t DefaultPawnHashEntries = 131072; // 4 MB
 
 // The table has PawnHashEntries + 1 slots; a key's is SlotOf(key, PawnSlots). The front end
 // sizes it at start-up; an evaluation that finds none allocates the default size first.

@@ -28,6 +28,10 @@ void WhiteKingShelter(int ply);
 void BlackKingShelter(int ply);
 // Shelter cost of file f (1..8) for the king of `colour`: own pawn plus enemy storm.
 int ShelterFile(int colour, int f);
+// The same with that king on its back rank, for every file of both colours; the pawn
+// structure keeps them (from its hash entry or filled afresh) for the king terms.
+void BackRankShelter(uint8_t costs[2][8]);
+extern constinit thread_local uint8_t ShelterCosts[2][8];
 
 // Endgame knowledge: scale factors for drawish material, and whole pawnless endings.
 void EndgameScaling(int side, int ply);

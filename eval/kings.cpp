@@ -8,6 +8,8 @@
 #include "eval/evaltables.h"
 #include "eval/evalterms.h"
 
+constinit thread_local uint8_t ShelterCosts[2][8];
+
 namespace {
 
 constexpr int NoShelterPawn = 40;
@@ -16,12 +18,33 @@ constexpr int BackRankBonus = 8;
 
 bool Has(Bitboard set, int square) { return set & Bit(square); }
 
-// Shelter cost of the king's file and its neighbours, counting the king's file twice.
+// Shelter cost of the king's file and its neighbours, counting the king's file twice: from
+// the pawn structure's costs while the king stands on its back rank, else scanned.
 int ShelterAround(int colour, int f) {
-    int cost = 2 * ShelterFile(colour, f);
-    if (f > 1) cost += ShelterFile(colour, f - 1);
-    if (f < 8) cost += ShelterFile(colour, f + 1);
+    const int kingRank = colour == White ? RankOf[EvalWhiteKing] : 7 - RankOf[EvalBlackKing];
+    auto file = [&](int g) {
+        return kingRank == 0 ? ShelterCosts[colour][g - 1] : ShelterFile(colour, g);
+    };
+    int cost = 2 * file(f);
+    if (f > 1) cost += file(f - 1);
+    if (f < 8) cost += file(f + 1);
     return cost;
+}
+
+// One file's cost with the king of `colour` on rank `kingRank` (0..7, from White's side).
+int ShelterFileAt(int colour, int f, int kingRank) {
+    if (f < 1 || f > 8) return 0;
+    const Bitboard file = FileMask[f - 1];
+    if (colour == White) {
+        const int own = RankOf[FirstBit((WhitePawns & file) | Bit(H8 - 8 + f))];
+        const int enemy = RankOf[FirstBit((BlackPawns & file) | Bit(H8 - 8 + f))];
+        const int shelter = own != 7 && own >= kingRank ? PawnShelter[own + 1] : NoShelterPawn;
+        return shelter + PawnStorm[8 - enemy];
+    }
+    const int own = RankOf[LastBit((BlackPawns & file) | Bit(f - 1))];
+    const int enemy = RankOf[LastBit((WhitePawns & file) | Bit(f - 1))];
+    const int shelter = own != 0 && own <= kingRank ? PawnShelter[8 - own] : NoShelterPawn;
+    return shelter + PawnStorm[enemy + 1];
 }
 
 } // namespace
@@ -29,20 +52,15 @@ int ShelterAround(int colour, int f) {
 // Pawns never stand on their own back rank nor on the far one, so a sentinel there stands for
 // "no pawn on the file" and the nearest pawn is found without a branch on whether there is one.
 int ShelterFile(int colour, int f) {
-    if (f < 1 || f > 8) return 0;
-    const Bitboard file = FileMask[f - 1];
-    if (colour == White) {
-        const int own = RankOf[FirstBit((WhitePawns & file) | Bit(H8 - 8 + f))];
-        const int enemy = RankOf[FirstBit((BlackPawns & file) | Bit(H8 - 8 + f))];
-        const int shelter =
-            own != 7 && own >= RankOf[EvalWhiteKing] ? PawnShelter[own + 1] : NoShelterPawn;
-        return shelter + PawnStorm[8 - enemy];
+    return ShelterFileAt(colour, f,
+                         colour == White ? RankOf[EvalWhiteKing] : RankOf[EvalBlackKing]);
+}
+
+void BackRankShelter(uint8_t costs[2][8]) {
+    for (int f = 1; f <= 8; f++) {
+        costs[White][f - 1] = uint8_t(ShelterFileAt(White, f, 0));
+        costs[Black][f - 1] = uint8_t(ShelterFileAt(Black, f, 7));
     }
-    const int own = RankOf[LastBit((BlackPawns & file) | Bit(f - 1))];
-    const int enemy = RankOf[LastBit((WhitePawns & file) | Bit(f - 1))];
-    const int shelter =
-        own != 0 && own <= RankOf[EvalBlackKing] ? PawnShelter[8 - own] : NoShelterPawn;
-    return shelter + PawnStorm[enemy + 1];
 }
 
 void WhiteKingShelter(int ply) {

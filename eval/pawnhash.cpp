@@ -1,9 +1,9 @@
-// The pawn hash table: 16-byte entries keyed by the pawn key, always replaced on store.
+// The pawn hash table: 32-byte entries keyed by the pawn key, always replaced on store.
 #include <cstdlib>
 
 #include "eval/eval.h"
 
-static_assert(sizeof(TPawn) == 16, "a pawn hash entry is 16 bytes");
+static_assert(sizeof(TPawn) == 32, "a pawn hash entry is 32 bytes, two to a cache line");
 
 constinit thread_local TPawn* PawnHash = nullptr;
 constinit thread_local int32_t PawnHashEntries = 0;

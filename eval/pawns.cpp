@@ -2,6 +2,8 @@
 // the cached file masks), the rule of the square and the safety of a pawn push.
 #include <cstdlib>
 
+#include <cstring>
+
 #include "board/position.h"
 #include "eval/eval.h"
 #include "eval/evaltables.h"
@@ -137,6 +139,7 @@ void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg) {
         WhitePassedFiles = entry->Info & 0xFF;
         BlackPassedFiles = (entry->Info >> 8) & 0xFF;
         CentreType = (entry->Info >> 16) & 0xFF;
+        std::memcpy(ShelterCosts, entry->Shelter, sizeof ShelterCosts);
         return;
     }
 
@@ -150,7 +153,11 @@ void EvalPawnStructure(int pawnPly, int32_t& mg, int32_t& eg) {
 
     // Steps 6-7. The centre's type, and the entry stored.
     CentreType = ComputeCentreType();
-    if (entry) *entry = {key, mg, WhitePassedFiles | BlackPassedFiles << 8 | CentreType << 16, eg};
+    BackRankShelter(ShelterCosts);
+    if (entry) {
+        *entry = {key, mg, WhitePassedFiles | BlackPassedFiles << 8 | CentreType << 16, eg, {}};
+        std::memcpy(entry->Shelter, ShelterCosts, sizeof ShelterCosts);
+    }
 }
 
 bool KingCatchesWhitePawn(int side, int s, int k) {

@@ -22,8 +22,10 @@ namespace {
 
 constexpr int64_t DefaultHashSize = 1048576; // units of HashSizeUnit, both tables together
 constexpr int64_t HashSizeUnit = sizeof(Thash);
-constexpr int64_t DefaultPawnSize = DefaultPawnHashEntries;
-constexpr int64_t PawnSizeUnit = sizeof(TPawn);
+// PSize counts 16 bytes, the size of an entry when the file was first written: files keep
+// their meaning in bytes.
+constexpr int64_t PawnSizeUnit = 16;
+constexpr int64_t DefaultPawnSize = DefaultPawnHashEntries * int64_t(sizeof(TPawn)) / PawnSizeUnit;
 constexpr int32_t DefaultResign = 750;
 // The table directory that stands for the engine's own.
 constexpr const char* DefaultTablePath = "\\";

@@ -69,7 +69,7 @@ TEST_F(ConfigTest, MissingFileIsWrittenWithDefaults) {
     EXPECT_EQ(Read(), DefaultFile);
     EXPECT_EQ(fs::file_size(ConfigFileName), 146u);
     EXPECT_EQ(HashEntries, 262144);
-    EXPECT_EQ(PawnHashEntries, 262144);
+    EXPECT_EQ(PawnHashEntries, 131072);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
 }
@@ -91,19 +91,19 @@ struct TConfigCase {
 // give (or gives in a form that is not a setting) keeps its default.
 TEST_F(ConfigTest, ValuesOfAFile) {
     const TConfigCase cases[] = {
-        {"HashSize=65536\nEGTB_path=/my/tables\n", 16384, 262144, 750, "/my/tables/"},
-        {"HashSize=8388608\n", 2097152, 262144, 750, "\\"},
-        {"HashSize=1000000\nPSize=100000\n", 250000, 100000, 750, "\\"}, // no power of two
-        {"HashSize 1048576\nPSize 65536\n", 262144, 262144, 750, "\\"},  // no "="
-        {"PSize=16\r\nEGTB_path=tb\r\n", 262144, 16, 750, "tb/"},
-        {"Resign=0\n", 262144, 262144, 0, "\\"}, // switches resigning off
-        {"x", 262144, 262144, 750, "\\"},
+        {"HashSize=65536\nEGTB_path=/my/tables\n", 16384, 131072, 750, "/my/tables/"},
+        {"HashSize=8388608\n", 2097152, 131072, 750, "\\"},
+        {"HashSize=1000000\nPSize=100000\n", 250000, 50000, 750, "\\"}, // no power of two
+        {"HashSize 1048576\nPSize 65536\n", 262144, 131072, 750, "\\"}, // no "="
+        {"PSize=16\r\nEGTB_path=tb\r\n", 262144, 8, 750, "tb/"},
+        {"Resign=0\n", 262144, 131072, 0, "\\"}, // switches resigning off
+        {"x", 262144, 131072, 750, "\\"},
         {"HashSize=2097152\nPSize=65536\nResign=300\nEGTB_path=tables\nHashSize = 16\nPSize\n"
          "Resign=0\n",
-         524288, 65536, 300, "tables/"}, // blanks around "=" make another key; a later 0 keeps
+         524288, 32768, 300, "tables/"}, // blanks around "=" make another key; a later 0 keeps
         {"HashSize=4\nPSize=0\nResign=-5\nEGTB_path=\n", 1, 1, -5, "\\"},
         {"HashSize=-100\nPSize=-1\nEGTB_path=\\\n", 1, 1, 750, "\\"},
-        {"HashSize=lots\nPSize=1e3\nResign=never\nEGTB_path=/t/\n", 262144, 262144, 750, "/t/"},
+        {"HashSize=lots\nPSize=1e3\nResign=never\nEGTB_path=/t/\n", 262144, 131072, 750, "/t/"},
     };
     for (const TConfigCase& c : cases) {
         Write(c.Lines);
@@ -121,7 +121,7 @@ TEST_F(ConfigTest, ValuesOfAFile) {
 TEST_F(ConfigTest, WhatIsNotAFileIsSkipped) {
     auto expectDefaults = [](const std::string& what) {
         EXPECT_EQ(HashEntries, 262144) << what;
-        EXPECT_EQ(PawnHashEntries, 262144) << what;
+        EXPECT_EQ(PawnHashEntries, 131072) << what;
         EXPECT_EQ(ResignThreshold, 750) << what;
         EXPECT_EQ(EgtbPath, "\\") << what;
     };
@@ -193,7 +193,7 @@ TEST_F(ConfigTest, UciKeepsTheFilesValues) {
                              "option name vexilegtbpath type string default /my/tables\n"})
         EXPECT_NE(announced.find(line), std::string::npos) << line << announced;
     EXPECT_EQ(HashEntries, 16384);
-    EXPECT_EQ(PawnHashEntries, 131072);
+    EXPECT_EQ(PawnHashEntries, 65536);
     EXPECT_EQ(EgtbPath, "/my/tables/");
     testing::internal::CaptureStdout();
     InterpretLine("setoption name Hash value 64");
@@ -234,7 +234,7 @@ TEST_F(ConfigTest, FileThatCannotBeWrittenLeavesDefaults) {
     fs::permissions(Directory, fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(place / ConfigFileName));
     EXPECT_EQ(HashEntries, 262144);
-    EXPECT_EQ(PawnHashEntries, 262144);
+    EXPECT_EQ(PawnHashEntries, 131072);
     EXPECT_EQ(ResignThreshold, 750);
     EXPECT_EQ(EgtbPath, "\\");
 }
@@ -253,7 +253,7 @@ TEST_F(ConfigTest, ConcurrentStartsReadTheSameValues) {
             char byte;
             (void)!read(gate[0], &byte, 1); // all start when the gate closes
             ReadConfiguration();
-            _exit(HashEntries == 262144 && PawnHashEntries == 262144 && ResignThreshold == 750 ? 0
+            _exit(HashEntries == 262144 && PawnHashEntries == 131072 && ResignThreshold == 750 ? 0
                                                                                                : 1);
         }
         children.push_back(child);

@@ -2,6 +2,8 @@
 // when king safety is skipped.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "eval/evaltables.h"
 #include "test_eval_support.h"
 
@@ -48,10 +50,18 @@ TEST(EvalKings, ShelterFileCosts) {
 }
 
 // Each file's cost against a walk up the file from the king's side, on positions from play
-// and with either king on each of its first three ranks.
+// and with either king on each of its first three ranks; with the king on its back rank also
+// the costs the pawn structure keeps, both freshly computed and from its hash entry.
 TEST(EvalKings, ShelterFileMatchesAWalkUpTheFile) {
+    AllocatePawnHash(1024);
     int checked = 0;
     RandomWalks(WalkStarts, 80, 11, [&](auto&) {
+        uint8_t fresh[2][8], cached[2][8];
+        int32_t mg, eg;
+        EvalPawnStructure(1, mg, eg);
+        EvalPawnStructure(1, mg, eg); // from the entry just stored
+        std::memcpy(cached, ShelterCosts, sizeof cached);
+        BackRankShelter(fresh);
         for (int kingRank = 0; kingRank < 3; kingRank++) {
             EvalWhiteKing = 8 * kingRank + 4;
             EvalBlackKing = 8 * (7 - kingRank) + 4;
@@ -75,11 +85,16 @@ TEST(EvalKings, ShelterFileMatchesAWalkUpTheFile) {
                             break;
                         }
                     ASSERT_EQ(ShelterFile(colour, f), cost) << colour << " file " << f;
+                    if (kingRank == 0) {
+                        ASSERT_EQ(fresh[colour][f - 1], cost) << colour << " file " << f;
+                        ASSERT_EQ(cached[colour][f - 1], cost) << colour << " file " << f;
+                    }
                     checked++;
                 }
             }
         }
     });
+    AllocatePawnHash(DefaultPawnHashEntries);
     EXPECT_GT(checked, 10000);
 }
 

@@ -127,7 +127,7 @@ TEST(PawnHash, StoresAndAnswersFromOneEntry) {
 TEST(PawnHash, KeyZeroIsNeverTrusted) {
     ASSERT_TRUE(PrepareTerms("4k3/8/8/3p1p2/4P3/8/8/4K3 w - -"));
     AllocatePawnHash(16);
-    PawnHash[0] = {0, 5000, 0xFFFFFF, 5000};
+    PawnHash[0] = {0, 5000, 0xFFFFFF, 5000, {}};
     Tree[1].PawnKey = 0;
     int32_t mg, eg;
     EvalPawnStructure(1, mg, eg);
@@ -151,7 +151,7 @@ TEST(PawnHash, SizesAndTheSpareEntry) {
     EXPECT_EQ(PawnHashEntries, 1);
     EXPECT_EQ(SlotOf(~uint64_t(0), PawnSlots), 0u);
     AllocatePawnHash(DefaultPawnHashEntries);
-    EXPECT_EQ(PawnSlots.Count, 262144u);
+    EXPECT_EQ(PawnSlots.Count, 131072u);
 }
 
 // The cache never changes a value: the same positions in another order, through a table

@@ -26,6 +26,7 @@ inline bool PrepareTerms(const std::string& fen) {
     EvalWhiteKing = Tree[1].WhiteKingSquare;
     EvalBlackKing = Tree[1].BlackKingSquare;
     AllPawns = WhitePawns | BlackPawns;
+    BackRankShelter(ShelterCosts);
     EvalMg = EvalEg = 0;
     ScaleWhite = ScaleBlack = 64;
     return true;

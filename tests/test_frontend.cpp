@@ -261,9 +261,9 @@ TEST_F(FrontendTest, HashOptions) {
     Run({"setoption name Hash value 0"});
     EXPECT_EQ(HashEntries, 8192); // brought into the announced range: 1 MB
     Run({"setoption name Phash value 2"});
-    EXPECT_EQ(PawnHashEntries, 131072);
+    EXPECT_EQ(PawnHashEntries, 65536);
     Run({"setoption name PHash value 99"});
-    EXPECT_EQ(PawnHashEntries, 524288);
+    EXPECT_EQ(PawnHashEntries, 262144);
 
     // A value may hold blanks.
     Run({"setoption name vexilegtbpath value tables here"});
@@ -277,14 +277,15 @@ TEST_F(FrontendTest, HashOptions) {
 
     EXPECT_EQ(Run({"uci"}).substr(0, 20), "id name Vexil 4.14.0");
     EXPECT_EQ(HashEntries, 262144); // the configuration file's default 32 MB
-    EXPECT_EQ(PawnHashEntries, 262144);
+    EXPECT_EQ(PawnHashEntries, 131072);
     EXPECT_EQ(EgtbPath, "\\");
     EXPECT_EQ(Limits.MultiPv, 1);
 
     // xboard's "memory" is for every table: the pawn table's share first.
     Protocol = TProtocol::Xboard;
     Run({"memory 64"});
-    const double all = 2.0 * (HashEntries + 1) * sizeof(Tentry) + (PawnHashEntries + 1) * 16.0;
+    const double all =
+        2.0 * (HashEntries + 1) * sizeof(Tentry) + (PawnHashEntries + 1) * double(sizeof(TPawn));
     EXPECT_NEAR(all / (64 << 20), 1.0, 0.03);
     AllocateHash(1024);
     AllocatePawnHash(1024);

@@ -145,7 +145,7 @@ TEST_F(RobustFiles, ConfigurationWithEveryKindOfBadLine) {
     ExpectUsableTables();
     // The last good value of each key counts; the file is left as it was.
     EXPECT_EQ(HashEntries, 2048);
-    EXPECT_EQ(PawnHashEntries, 4096);
+    EXPECT_EQ(PawnHashEntries, 2048);
     EXPECT_EQ(ResignThreshold, 300);
     EXPECT_EQ(EgtbPath, "/no/such/directory/");
     EXPECT_FALSE(TablesAvailable);
