@@ -32,6 +32,8 @@ int ShelterAround(int colour, int f) {
 }
 
 // One file's cost with the king of `colour` on rank `kingRank` (0..7, from White's side).
+// Pawns never stand on their own back rank nor on the far one, so a sentinel there stands for
+// "no pawn on the file" and the nearest pawn is found without a branch on whether there is one.
 int ShelterFileAt(int colour, int f, int kingRank) {
     if (f < 1 || f > 8) return 0;
     const Bitboard file = FileMask[f - 1];
@@ -49,8 +51,6 @@ int ShelterFileAt(int colour, int f, int kingRank) {
 
 } // namespace
 
-// Pawns never stand on their own back rank nor on the far one, so a sentinel there stands for
-// "no pawn on the file" and the nearest pawn is found without a branch on whether there is one.
 int ShelterFile(int colour, int f) {
     return ShelterFileAt(colour, f,
                          colour == White ? RankOf[EvalWhiteKing] : RankOf[EvalBlackKing]);

@@ -1,7 +1,6 @@
 // Pawn structure (cached in the pawn hash), passed pawns (scored on every evaluation from
 // the cached file masks), the rule of the square and the safety of a pawn push.
 #include <cstdlib>
-
 #include <cstring>
 
 #include "board/position.h"
