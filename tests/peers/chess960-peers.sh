@@ -22,20 +22,11 @@ need_packages chess960-peers xboard:xboard polyglot:polyglot pychess:pychess xvf
 
 work=$(mktemp -d /tmp/vexil-chess960.XXXXXX)
 echo "work directory: $work"
-mkdir -p "$work/engine" "$work/home"
-cp "$engine" "$work/engine/"
-for data in "$(dirname "$engine")"/*.{bk,ftw,ftb,bbw,bbb,dtw,dtb}; do
-    [ -e "$data" ] && cp "$data" "$work/engine/"
-done
+mkdir -p "$work/home"
+source "$here/copy-engine.sh"
+copy_engine "$engine" "$work/engine"
 name=$(basename "$engine")
-cat >"$work/vexil-uci.ini" <<INI
-[PolyGlot]
-EngineCommand = ./$name
-EngineDir = $work/engine
-Log = true
-LogFile = $work/polyglot.log
-Resign = true
-INI
+polyglot_settings "$name" "$work/engine" "$work"
 
 castlings() { # the castling moves of a PGN's game, as "24. O-O-O" or "8... O-O"
     python3 - "$1" <<'PY'

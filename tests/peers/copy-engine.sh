@@ -9,3 +9,16 @@ copy_engine() {
     done
     return 0
 }
+
+# polyglot_settings NAME DIR WORK writes WORK/vexil-uci.ini: polyglot starts ./NAME in DIR (the
+# engine as UCI), logs to WORK/polyglot.log and lets it resign.
+polyglot_settings() {
+    cat >"$3/vexil-uci.ini" <<INI
+[PolyGlot]
+EngineCommand = ./$1
+EngineDir = $2
+Log = true
+LogFile = $3/polyglot.log
+Resign = true
+INI
+}

@@ -19,14 +19,7 @@ work=$(mktemp -d /tmp/vexil-ponder.XXXXXX)
 echo "work directory: $work"
 source "$(dirname "$0")/copy-engine.sh"
 copy_engine "$engine" "$work/engine"
-cat >"$work/vexil-uci.ini" <<INI
-[PolyGlot]
-EngineCommand = ./$(basename "$engine")
-EngineDir = $work/engine
-Log = true
-LogFile = $work/polyglot.log
-Resign = true
-INI
+polyglot_settings "$(basename "$engine")" "$work/engine" "$work"
 
 (cd "$work" && timeout 900 xvfb-run -a xboard -fcp "polyglot $work/vexil-uci.ini" -fd "$work" \
     -scp phalanx -tc 1 -inc 1 -ponderNextMove true -mm -mg 1 -popupExitMessage false \

@@ -42,14 +42,7 @@ cmake --install "$(dirname "$engine")" --prefix "$work/prefix" >/dev/null ||
     { echo "cannot install the build tree of $engine"; exit 2; }
 mkdir -p "$work/elsewhere"
 
-cat >"$work/vexil-uci.ini" <<EOF
-[PolyGlot]
-EngineCommand = ./$name
-EngineDir = $work/engine
-Log = true
-LogFile = $work/polyglot.log
-Resign = true
-EOF
+polyglot_settings "$name" "$work/engine" "$work"
 
 # Arguments common to both games: one game, saved, no pop-ups, no sounds.
 common=(-mm -mg 1 -popupExitMessage false -popupMoveErrors false -noGUI -debug)
