@@ -39,11 +39,8 @@ class SearchTest : public SearchFixture {
     }
 
     static TThink ThinkAt(const char* fen, int depth) {
-        PrepareFreshSearch(fen, depth);
-        PostMode = true;
-        testing::internal::CaptureStdout();
-        const uint32_t move = Think();
-        std::string output = testing::internal::GetCapturedStdout();
+        std::string output;
+        const uint32_t move = FreshThink(fen, depth, true, &output);
         return {move, RootScore, NodeCount, output};
     }
 

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "board/tables.h"
 #include "egtb/egtb.h"
 #include "eval/eval.h"
+#include "search/bench.h"
 #include "search/search.h"
 
 class SearchFixture : public ::testing::Test {
@@ -23,5 +27,17 @@ class SearchFixture : public ::testing::Test {
         TablesAvailable = false;
     }
     void TearDown() override { TablesAvailable = tables; }
+    // A think of `fen` to `depth` from a fresh state, with or without progress lines; what it
+    // prints goes to `output` when given, else nowhere.
+    static uint32_t FreshThink(const char* fen, int depth, bool post,
+                               std::string* output = nullptr) {
+        PrepareFreshSearch(fen, depth);
+        PostMode = post;
+        testing::internal::CaptureStdout();
+        const uint32_t move = Think();
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (output) *output = std::move(printed);
+        return move;
+    }
     bool tables = false;
 };

@@ -84,15 +84,7 @@ class SearchThreadsTest : public SearchFixture {
         Limits = TSearchLimits{};
         SearchFixture::TearDown();
     }
-    // A think of `fen` to `depth` from a fresh state, its output swallowed.
-    static uint32_t Quiet(const char* fen, int depth) {
-        PrepareFreshSearch(fen, depth);
-        PostMode = false;
-        testing::internal::CaptureStdout();
-        const uint32_t move = Think();
-        testing::internal::GetCapturedStdout();
-        return move;
-    }
+    static uint32_t Quiet(const char* fen, int depth) { return FreshThink(fen, depth, false); }
 };
 
 // A move the table gives for a position is only an ordering hint there: one that is not the
