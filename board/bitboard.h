@@ -7,6 +7,8 @@
 #include <string_view>
 
 using Bitboard = uint64_t;
+// Every square: a mask that keeps a board whole where 0 takes it away.
+constexpr Bitboard AllSquares = ~Bitboard(0);
 
 constexpr int NoSquare = 64;
 constexpr int White = 0, Black = 1;

@@ -31,9 +31,8 @@ inline void ToggleSquare(int square) {
 
 // Which slider unions a kind belongs to, as masks, so that toggling a piece needs no jump on
 // its kind (a switch here was mispredicted more often than not).
-constexpr Bitboard All = ~Bitboard(0);
-constexpr Bitboard InBishopsQueens[7] = {0, 0, 0, All, 0, All, 0};
-constexpr Bitboard InRooksQueens[7] = {0, 0, 0, 0, All, All, 0};
+constexpr Bitboard InBishopsQueens[7] = {0, 0, 0, AllSquares, 0, AllSquares, 0};
+constexpr Bitboard InRooksQueens[7] = {0, 0, 0, 0, AllSquares, AllSquares, 0};
 
 // Puts a piece of `kind` on or off `square` in its board and its slider unions.
 template <int Side> inline void TogglePiece(int kind, Bitboard mask) {

@@ -11,17 +11,34 @@ constexpr int MaxGains = 32;
 // The ray leading away from `to` through `s` for each Direction code (+11), and which sliders
 // move along it; a table instead of a switch on the direction, which was mispredicted often.
 constexpr Bitboard NoRay[64] = {};
-constexpr Bitboard All = ~Bitboard(0);
 struct TXrayLine {
     const Bitboard* Ray;
     Bitboard Orthogonal, Diagonal; // all or none: which kind of slider the ray is for
 };
 constexpr TXrayLine XrayLines[23] = {
-    {RaySouthWest, 0, All}, {RayWest, All, 0}, {RayNorthWest, 0, All}, {NoRay, 0, 0}, {NoRay, 0, 0},
-    {NoRay, 0, 0},          {NoRay, 0, 0},     {NoRay, 0, 0},          {NoRay, 0, 0}, {NoRay, 0, 0},
-    {RaySouth, All, 0},     {NoRay, 0, 0},     {RayNorth, All, 0},     {NoRay, 0, 0}, {NoRay, 0, 0},
-    {NoRay, 0, 0},          {NoRay, 0, 0},     {NoRay, 0, 0},          {NoRay, 0, 0}, {NoRay, 0, 0},
-    {RaySouthEast, 0, All}, {RayEast, All, 0}, {RayNorthEast, 0, All},
+    {RaySouthWest, 0, AllSquares},
+    {RayWest, AllSquares, 0},
+    {RayNorthWest, 0, AllSquares},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {RaySouth, AllSquares, 0},
+    {NoRay, 0, 0},
+    {RayNorth, AllSquares, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {NoRay, 0, 0},
+    {RaySouthEast, 0, AllSquares},
+    {RayEast, AllSquares, 0},
+    {RayNorthEast, 0, AllSquares},
 };
 
 // Adds the slider standing directly behind `s` as seen from `to`, on the unchanged board.
