@@ -29,17 +29,6 @@ inline void AddPromotions(TMoveWriter& out, uint32_t base, TGenMode mode) {
     }
 }
 
-// Castling with the right `Index` when the squares are empty and the king's way is safe; the
-// target is tested when the move is made, with the rook on its new square.
-template <int Side, int Index> inline void AddCastling(TMoveWriter& out, const TTree& node) {
-    if (!(node.Castling & (1 << Index))) return;
-    const TCastling& c = Castlings[Index];
-    if ((Occupied & c.Empty) || !(TSideBoards<Side>::Rooks() & Bit(c.Rook))) return;
-    for (Bitboard walk = c.Walk; walk; walk &= walk - 1)
-        if (IsAttacked(1 - Side, FirstBit(walk))) return;
-    out.Add(CastleFlag | MakeMoveWord(c.King, c.KingTo, King));
-}
-
 template <int Side, TGenMode Mode>
 void Generate(int ply, uint32_t* list, Bitboard pieceTargets, int start = 0) {
     using S = TSideBoards<Side>;

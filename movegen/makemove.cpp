@@ -190,37 +190,99 @@ template <int Side> void UnmakeMoveT(uint32_t move, [[maybe_unused]] int ply) {
     assert(PositionIsConsistent(ply, Side));
 }
 
-// The legal moves of the list at `ply`, which is generated. Out of check a move is legal
-// unless it walks the king into an attack or takes a pinned piece off its line, and that is
-// decided without making it; en passant, castling and the moves out of check are made.
-template <int Side> uint64_t CountLegal(int ply) {
+// The legal moves of the side to move at `ply`, counted without writing them down (perft's last
+// ply). Out of check a move is legal unless it walks the king into an attack or takes a pinned
+// piece off its line, and that is decided from the boards; en passant and castling are made,
+// and in check every move is generated and made.
+template <int Side> uint64_t CountLegalMoves(int ply) {
     using S = TSideBoards<Side>;
-    const uint32_t* list = MoveList[ply];
-    const int n = int(list[0]);
-    const int king = Side == White ? Tree[ply].WhiteKingSquare : Tree[ply].BlackKingSquare;
-    const bool inCheck = IsAttacked(1 - Side, king);
-    Bitboard pinned = 0;
-    if (!inCheck) {
-        for (Bitboard set = S::Own() & (RookRays[king] | BishopRays[king]) & ~Bit(king); set;
-             set &= set - 1)
-            if (IsPinned(Side, king, FirstBit(set))) pinned |= Bit(FirstBit(set));
-    }
+    const TTree& node = Tree[ply];
+    const int king = Side == White ? node.WhiteKingSquare : node.BlackKingSquare;
     uint64_t count = 0;
-    for (int i = 1; i <= n; i++) {
-        const uint32_t move = list[i];
-        const int from = MoveFrom(move), to = MoveTo(move);
-        if (inCheck || (move & (EnPassantFlag | CastleFlag))) {
-            count += MakeMoveT<Side>(move, ply);
-            UnmakeMoveT<Side>(move, ply);
-        } else if (from == king) {
-            // Off the board for the test, so that it shades nothing behind it.
-            ToggleSquare(king);
-            count += !IsAttacked(1 - Side, to);
-            ToggleSquare(king);
-        } else {
-            count += !(pinned & Bit(from)) || Direction[king][to] == Direction[king][from];
+    auto countMade = [&](uint32_t move) {
+        count += MakeMoveT<Side>(move, ply);
+        UnmakeMoveT<Side>(move, ply);
+    };
+    if (IsAttacked(1 - Side, king)) {
+        GenerateAll(Side, ply);
+        for (uint32_t i = 1; i <= MoveList[ply][0]; i++) countMade(MoveList[ply][i]);
+        return count;
+    }
+    Bitboard pinned = 0;
+    for (Bitboard set = S::Own() & (RookRays[king] | BishopRays[king]) & ~Bit(king); set;
+         set &= set - 1)
+        if (IsPinned(Side, king, FirstBit(set))) pinned |= Bit(FirstBit(set));
+
+    // A pinned man keeps to the line from its king: the squares in the king's direction of it
+    // (for a pawn, each of `promotions` counts four moves).
+    const Bitboard lastRank = RankMask[Side == White ? 7 : 0];
+    auto countPinned = [&](int from, Bitboard targets, Bitboard promotions = 0) {
+        for (; targets; targets &= targets - 1) {
+            const int to = FirstBit(targets);
+            if (Direction[king][to] == Direction[king][from]) count += Bit(to) & promotions ? 4 : 1;
+        }
+    };
+    auto countPiece = [&](int from, Bitboard targets) {
+        if (pinned & Bit(from))
+            countPinned(from, targets);
+        else
+            count += uint64_t(BitCount(targets));
+    };
+    const Bitboard free = ~S::Own();
+    for (Bitboard set = S::Knights(); set; set &= set - 1)
+        countPiece(FirstBit(set), KnightAttacks[FirstBit(set)] & free);
+    for (Bitboard set = S::Bishops(); set; set &= set - 1)
+        countPiece(FirstBit(set), BishopAttacks(FirstBit(set)) & free);
+    for (Bitboard set = S::Rooks(); set; set &= set - 1)
+        countPiece(FirstBit(set), RookAttacks(FirstBit(set)) & free);
+    for (Bitboard set = S::Queens(); set; set &= set - 1) {
+        const int from = FirstBit(set);
+        countPiece(from, (RookAttacks(from) | BishopAttacks(from)) & free);
+    }
+
+    // The king off the board for the test, so that it shades nothing behind it.
+    ToggleSquare(king);
+    for (Bitboard set = KingAttacks[king] & free; set; set &= set - 1)
+        count += !IsAttacked(1 - Side, FirstBit(set));
+    ToggleSquare(king);
+
+    // Pawns: pushes, double pushes and captures, four moves to a promotion.
+    constexpr int firstStep = Side == White ? 7 : 9, secondStep = Side == White ? 9 : 7;
+    const Bitboard doubleRank = RankMask[Side == White ? 2 : 5];
+    auto pawnTargets = [&](Bitboard pawns) {
+        const Bitboard pushes = Shift<Side>(pawns, 8) & ~Occupied;
+        return pushes | (Shift<Side>(pushes & doubleRank, 8) & ~Occupied) |
+               ((Shift<Side>(pawns & NotFileA, firstStep) |
+                 Shift<Side>(pawns & NotFileH, secondStep)) &
+                S::Enemy());
+    };
+    const Bitboard loose = S::Pawns() & ~pinned;
+    const Bitboard pushes = Shift<Side>(loose, 8) & ~Occupied;
+    const Bitboard captures[2] = {Shift<Side>(loose & NotFileA, firstStep) & S::Enemy(),
+                                  Shift<Side>(loose & NotFileH, secondStep) & S::Enemy()};
+    for (Bitboard reached : {pushes, captures[0], captures[1]})
+        count += uint64_t(BitCount(reached & ~lastRank) + 4 * BitCount(reached & lastRank));
+    count += uint64_t(BitCount(Shift<Side>(pushes & doubleRank, 8) & ~Occupied));
+    for (Bitboard set = S::Pawns() & pinned; set; set &= set - 1)
+        countPinned(FirstBit(set), pawnTargets(Bit(FirstBit(set))), lastRank);
+    if (node.EpSquare) {
+        const int to = node.EpSquare;
+        const Bitboard takers[2] = {Shift<Side>(S::Pawns() & NotFileA, firstStep),
+                                    Shift<Side>(S::Pawns() & NotFileH, secondStep)};
+        for (int pass = 0; pass < 2; pass++) {
+            if (!(takers[pass] & Bit(to))) continue;
+            const int from = Side == White ? to - (pass ? secondStep : firstStep)
+                                           : to + (pass ? secondStep : firstStep);
+            countMade(MakeMoveWord(from, to, Pawn) | CaptureFlag | EnPassantFlag |
+                      uint32_t(Pawn) << 20);
         }
     }
+
+    uint32_t castlings[3];
+    TMoveWriter out{castlings};
+    AddCastling<Side, 2 * Side>(out, node);
+    AddCastling<Side, 2 * Side + 1>(out, node);
+    for (int i = 1; i <= out.Count; i++) countMade(castlings[i]);
     return count;
 }
 
@@ -230,11 +292,11 @@ constexpr int32_t PerftListenInterval = 256;
 int32_t PerftCountdown = PerftListenInterval;
 
 template <int Side> void PerftT(int remaining, int ply) {
-    GenerateAll(Side, ply);
     if (remaining == 1) {
-        PerftNodes += CountLegal<Side>(ply);
+        PerftNodes += CountLegalMoves<Side>(ply);
         return;
     }
+    GenerateAll(Side, ply);
     if (--PerftCountdown <= 0) {
         PerftCountdown = PerftListenInterval;
         if (PerftListenHook && PerftListenHook()) PerftStopped = true;

@@ -1,5 +1,6 @@
-// Perft: counts the legal move sequences of a given length, making and unmaking every leaf;
-// divide gives the count under each root move, to find the move a generator gets wrong.
+// Perft: counts the legal move sequences of a given length, the last ply from the boards
+// without making its moves (the recursion is in makemove.cpp); divide gives the count under
+// each root move, to find the move a generator gets wrong.
 #include <algorithm>
 #include <cstdio>
 #include <string>

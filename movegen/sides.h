@@ -5,6 +5,7 @@
 #include "board/move.h"
 #include "board/position.h"
 #include "board/tables.h"
+#include "movegen/movegen.h"
 
 template <int Side> struct TSideBoards;
 
@@ -59,4 +60,15 @@ template <int Side> inline uint32_t PieceMoveWord(int from, int to, int piece) {
 // A board moved towards the enemy side by `steps` squares.
 template <int Side> constexpr Bitboard Shift(Bitboard b, int steps) {
     return Side == White ? b << steps : b >> steps;
+}
+
+// Castling with the right `Index` when the squares are empty and the king's way is safe; the
+// target is tested when the move is made, with the rook on its new square.
+template <int Side, int Index> inline void AddCastling(TMoveWriter& out, const TTree& node) {
+    if (!(node.Castling & (1 << Index))) return;
+    const TCastling& c = Castlings[Index];
+    if ((Occupied & c.Empty) || !(TSideBoards<Side>::Rooks() & Bit(c.Rook))) return;
+    for (Bitboard walk = c.Walk; walk; walk &= walk - 1)
+        if (IsAttacked(1 - Side, FirstBit(walk))) return;
+    out.Add(CastleFlag | MakeMoveWord(c.King, c.KingTo, King));
 }

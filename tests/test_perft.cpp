@@ -63,7 +63,8 @@ struct TBoardSnapshot {
 };
 
 // Every generated move, legal or not, keeps the position consistent and unmakes exactly;
-// the quiet and capture generators together give what the all-moves generator gives.
+// the quiet and capture generators together give what the all-moves generator gives, and the
+// last-ply count of perft, which makes none of them, gives how many are legal.
 void Walk(int side, int depth, int ply, int& failures) {
     GenerateAll(side, ply);
     std::vector<uint32_t> all(MoveList[ply] + 1, MoveList[ply] + 1 + MoveList[ply][0]);
@@ -78,14 +79,19 @@ void Walk(int side, int depth, int ply, int& failures) {
     std::sort(sorted.begin(), sorted.end());
     if (split != sorted) failures++;
 
+    uint64_t legalMoves = 0;
     for (uint32_t move : all) {
         TBoardSnapshot before = TBoardSnapshot::Take();
         bool legal = MakeMove(side, move, ply);
+        legalMoves += legal;
         if (!PositionIsConsistent(ply + 1, 1 - side)) failures++;
         if (legal && depth > 1) Walk(1 - side, depth - 1, ply + 1, failures);
         UnmakeMove(side, move, ply);
         if (!(TBoardSnapshot::Take() == before)) failures++;
     }
+    PerftNodes = 0;
+    Perft(side, 1, ply);
+    if (PerftNodes != legalMoves) failures++;
 }
 
 } // namespace

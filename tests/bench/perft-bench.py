@@ -3,8 +3,8 @@
 
 Usage: tests/bench/perft-bench.py [ENGINE] [RUNS]   (default build/vexil, 5 runs)
 
-Both count their last ply without playing it: Vexil tests each move's legality there (pins
-and the king's destinations), stockfish counts its legal moves in bulk. Each figure is the
+Both count their last ply without playing it: Vexil from the squares its men reach, less what
+pins and the king's destinations rule out, stockfish by listing its legal moves. Each figure is the
 median over the runs of leaves / (wall time of the run - wall time of a bare start-up).
 """
 import statistics
