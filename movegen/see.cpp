@@ -1,6 +1,5 @@
 // Static exchange evaluation: the recapture sequence on one square, played out on bitboards.
 #include <algorithm>
-#include <cstdlib>
 
 #include "movegen/movegen.h"
 
@@ -50,6 +49,17 @@ void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard d
     if (beyond) attackers |= (RookAttacks(s) | BishopAttacks(s)) & beyond;
 }
 
+// Kind of the man on a square of either colour, 0 when empty, from three bits of the unions
+// (as EnemyKindAt) rather than a test of board after board.
+int KindAt(int square) {
+    const Bitboard one = WhitePawns | BlackPawns | WhiteBishopsQueens | BlackBishopsQueens;
+    const Bitboard two =
+        WhiteKnights | BlackKnights | WhiteBishops | BlackBishops | WhiteKing | BlackKing;
+    const Bitboard four = WhiteRooksQueens | BlackRooksQueens | WhiteKing | BlackKing;
+    return int((one >> square) & 1) | int((two >> square) & 1) << 1 |
+           int((four >> square) & 1) << 2;
+}
+
 bool SeesThroughItself(int kind) { return kind == Pawn || (kind >= Bishop && kind <= Queen); }
 
 } // namespace
@@ -61,8 +71,8 @@ int StaticExchange(int side, uint32_t move) {
 
     Bitboard attackers = AttacksTo(to) & ~Bit(from);
     int gain[MaxGains];
-    gain[0] = PieceValue[PieceAt(to)] + PieceValue[promotion];
-    const int moverKind = std::abs(PieceAt(from));
+    gain[0] = PieceValues[KindAt(to)] + PieceValue[promotion];
+    const int moverKind = KindAt(from);
     int onSquare = promotion ? PieceValue[promotion] - PieceValue[Pawn] : PieceValue[moverKind];
     if (SeesThroughItself(moverKind)) AddXray(attackers, to, from, orthogonal, diagonal);
 
