@@ -37,9 +37,16 @@ constexpr Bitboard InRooksQueens[7] = {0, 0, 0, 0, AllSquares, AllSquares, 0};
 // Puts a piece of `kind` on or off `square` in its board and its slider unions.
 template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
     using S = TSideBoards<Side>;
-    Bitboard* const boards[7] = {&S::King(),  &S::Pawns(),  &S::Knights(), &S::Bishops(),
-                                 &S::Rooks(), &S::Queens(), &S::King()};
-    *boards[kind] ^= mask;
+    // The board picked by masking the addresses, not read from a table of them: the boards are
+    // the thread's own, so such a table is built on the stack at every call, and reading an
+    // entry back from it stalled.
+    auto pick = [kind](bool match, Bitboard& board) {
+        return reinterpret_cast<uintptr_t>(&board) & -uintptr_t(match);
+    };
+    *reinterpret_cast<Bitboard*>(
+        pick(kind == Pawn, S::Pawns()) | pick(kind == Knight, S::Knights()) |
+        pick(kind == Bishop, S::Bishops()) | pick(kind == Rook, S::Rooks()) |
+        pick(kind == Queen, S::Queens()) | pick(kind == King || kind == 0, S::King())) ^= mask;
     S::BishopsQueens() ^= mask & InBishopsQueens[kind];
     S::RooksQueens() ^= mask & InRooksQueens[kind];
 }
