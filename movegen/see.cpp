@@ -60,6 +60,20 @@ int KindAt(int square) {
            int((four >> square) & 1) << 2;
 }
 
+// The kind of the cheapest men in `men` (the king last), and those men; 0 for none. The boards
+// are read where they are: gathered into a table on the stack, they were written in vector
+// stores and read back in scalar loads, which stalls.
+int Cheapest(Bitboard men, Bitboard& found) {
+    if (!men) return 0;
+    if ((found = men & (WhitePawns | BlackPawns))) return Pawn;
+    if ((found = men & (WhiteKnights | BlackKnights))) return Knight;
+    if ((found = men & (WhiteBishops | BlackBishops))) return Bishop;
+    if ((found = men & (WhiteRooks | BlackRooks))) return Rook;
+    if ((found = men & (WhiteQueens | BlackQueens))) return Queen;
+    found = men & (WhiteKing | BlackKing);
+    return found ? King : 0;
+}
+
 bool SeesThroughItself(int kind) { return kind == Pawn || (kind >= Bishop && kind <= Queen); }
 
 } // namespace
@@ -76,22 +90,13 @@ int StaticExchange(int side, uint32_t move) {
     int onSquare = promotion ? PieceValue[promotion] - PieceValue[Pawn] : PieceValue[moverKind];
     if (SeesThroughItself(moverKind)) AddXray(attackers, to, from, orthogonal, diagonal);
 
-    // Each side's pieces in the order they recapture: cheapest first, the king last.
-    const Bitboard capturers[2][6] = {
-        {WhitePawns, WhiteKnights, WhiteBishops, WhiteRooks, WhiteQueens, WhiteKing},
-        {BlackPawns, BlackKnights, BlackBishops, BlackRooks, BlackQueens, BlackKing},
-    };
     int d = 0;
     int next = side ^ 1;
     // A board built from text may hold more men than a game can; the list bounds the sequence.
     while (attackers && d < MaxGains - 1) {
-        int kind = 0;
         Bitboard found = 0;
-        for (int k = 0; k < 6 && !found; k++) {
-            found = attackers & capturers[next][k];
-            kind = k + 1;
-        }
-        if (!found) break;
+        const int kind = Cheapest(attackers & (next == White ? WhitePieces : BlackPieces), found);
+        if (!kind) break;
         const int square = FirstBit(found);
         d++;
         gain[d] = onSquare - gain[d - 1];
