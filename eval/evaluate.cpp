@@ -37,25 +37,27 @@ int Blend(int phase) { return ((24 - phase) * EvalEg + phase * EvalMg) / 24; }
 
 // Step 10: bishops shut in by an enemy pawn, and centre pawns blocked behind their bishop.
 void EvalTrappedBishopsAndCentre() {
+    int32_t mg = 0, eg = 0;
     constexpr struct {
         int Bishop, Pawn;
     } WhiteTraps[4] = {{A7, B6}, {B8, C7}, {H7, G6}, {G8, F7}},
       BlackTraps[4] = {{A2, B3}, {B1, C2}, {H2, G3}, {G1, F2}};
     for (const auto& trap : WhiteTraps)
         if ((WhiteBishops & Bit(trap.Bishop)) && (BlackPawns & Bit(trap.Pawn)))
-            EvalMg -= TrappedBishopPenalty, EvalEg -= TrappedBishopPenalty;
+            mg -= TrappedBishopPenalty, eg -= TrappedBishopPenalty;
     for (const auto& trap : BlackTraps)
         if ((BlackBishops & Bit(trap.Bishop)) && (WhitePawns & Bit(trap.Pawn)))
-            EvalMg += TrappedBishopPenalty, EvalEg += TrappedBishopPenalty;
+            mg += TrappedBishopPenalty, eg += TrappedBishopPenalty;
 
     if ((WhitePawns & Bit(E2)) && (Occupied & Bit(E3)) && (WhiteBishops & Bit(F1)))
-        EvalMg -= BlockedCentrePawnPenalty;
+        mg -= BlockedCentrePawnPenalty;
     if ((WhitePawns & Bit(D2)) && (Occupied & Bit(D3)) && (WhiteBishops & Bit(C1)))
-        EvalMg -= BlockedCentrePawnPenalty;
+        mg -= BlockedCentrePawnPenalty;
     if ((BlackPawns & Bit(E7)) && (Occupied & Bit(E6)) && (BlackBishops & Bit(F8)))
-        EvalMg += BlockedCentrePawnPenalty;
+        mg += BlockedCentrePawnPenalty;
     if ((BlackPawns & Bit(D7)) && (Occupied & Bit(D6)) && (BlackBishops & Bit(C8)))
-        EvalMg += BlockedCentrePawnPenalty;
+        mg += BlockedCentrePawnPenalty;
+    EvalMg += mg, EvalEg += eg;
 }
 
 // A piece whose reach meets the enemy king zone, or which stands close to the enemy king,
@@ -66,131 +68,141 @@ bool NearKing(Bitboard reach, Bitboard zone, int s, int king) {
 
 void EvalKnights(Bitboard whitePawnAttacks, Bitboard blackPawnAttacks, TKingAttack& white,
                  TKingAttack& black) {
+    int32_t mg = 0, eg = 0;
     for (Bitboard b = WhiteKnights; b; b &= b - 1) {
         int s = FirstBit(b);
-        EvalMg += KnightPst[s], EvalEg += KnightPst[s];
+        mg += KnightPst[s], eg += KnightPst[s];
         Bitboard reach = KnightAttacks[s] & ~WhitePawns;
         int mobility = 3 * BitCount(reach & ~blackPawnAttacks);
-        EvalMg += mobility, EvalEg += mobility;
+        mg += mobility, eg += mobility;
         if (NearKing(reach, BlackKingZone, s, EvalBlackKing)) white.Units++, white.Attackers++;
         if (!(AdjacentNorth[s] & BlackPawns))
-            EvalMg += BitCount(WhitePawns & BlackPawnAttacks[s]) * KnightOutpost[s];
+            mg += BitCount(WhitePawns & BlackPawnAttacks[s]) * KnightOutpost[s];
     }
     for (Bitboard b = BlackKnights; b; b &= b - 1) {
         int s = FirstBit(b);
-        EvalMg -= KnightPst[63 - s], EvalEg -= KnightPst[63 - s];
+        mg -= KnightPst[63 - s], eg -= KnightPst[63 - s];
         Bitboard reach = KnightAttacks[s] & ~BlackPawns;
         int mobility = 3 * BitCount(reach & ~whitePawnAttacks);
-        EvalMg -= mobility, EvalEg -= mobility;
+        mg -= mobility, eg -= mobility;
         if (NearKing(reach, WhiteKingZone, s, EvalWhiteKing)) black.Units++, black.Attackers++;
         if (!(AdjacentSouth[s] & WhitePawns))
-            EvalMg -= BitCount(BlackPawns & WhitePawnAttacks[s]) * KnightOutpost[63 - s];
+            mg -= BitCount(BlackPawns & WhitePawnAttacks[s]) * KnightOutpost[63 - s];
     }
+    EvalMg += mg, EvalEg += eg;
 }
 
 // The bishop pair, or for a lone bishop the own pawns fixed on its colour, and its edge over
 // a knight when pawns stand on both wings.
 void EvalBishopPairs() {
+    int32_t mg = 0, eg = 0;
     const bool bothWings = (AllPawns & FilesABC) && (AllPawns & FilesFGH);
     const int whiteCount = BitCount(WhiteBishops), blackCount = BitCount(BlackBishops);
     if (whiteCount == 2) {
-        EvalMg += BishopPairBonus[CentreType], EvalEg += BishopPairBonus[CentreType];
+        mg += BishopPairBonus[CentreType], eg += BishopPairBonus[CentreType];
     } else if (whiteCount == 1) {
         Bitboard colour = (WhiteBishops & LightSquares) ? LightSquares : DarkSquares;
         int n = BitCount(WhitePawns & colour);
-        EvalEg -= 5 * n, EvalMg -= 2 * n;
-        if (!BlackBishops && BlackKnights && bothWings) EvalEg += 20;
+        eg -= 5 * n, mg -= 2 * n;
+        if (!BlackBishops && BlackKnights && bothWings) eg += 20;
     }
     if (blackCount == 2) {
-        EvalMg -= BishopPairBonus[CentreType], EvalEg -= BishopPairBonus[CentreType];
+        mg -= BishopPairBonus[CentreType], eg -= BishopPairBonus[CentreType];
     } else if (blackCount == 1) {
         Bitboard colour = (BlackBishops & LightSquares) ? LightSquares : DarkSquares;
         int n = BitCount(BlackPawns & colour);
-        EvalEg += 5 * n, EvalMg += 2 * n;
-        if (!WhiteBishops && WhiteKnights && bothWings) EvalEg -= 20;
+        eg += 5 * n, mg += 2 * n;
+        if (!WhiteBishops && WhiteKnights && bothWings) eg -= 20;
     }
+    EvalMg += mg, EvalEg += eg;
 }
 
 void EvalBishops(TKingAttack& white, TKingAttack& black) {
+    int32_t mg = 0, eg = 0;
     for (Bitboard b = WhiteBishops; b; b &= b - 1) {
         int s = FirstBit(b);
-        EvalMg += BishopPst[s], EvalEg += BishopPst[s];
+        mg += BishopPst[s], eg += BishopPst[s];
         Bitboard reach = BishopAttacks(s) & ~WhitePawns;
         int mobility = 5 * BitCount(reach);
-        EvalMg += mobility, EvalEg += mobility;
+        mg += mobility, eg += mobility;
         if (NearKing(reach, BlackKingZone, s, EvalBlackKing)) white.Units++, white.Attackers++;
     }
     for (Bitboard b = BlackBishops; b; b &= b - 1) {
         int s = FirstBit(b);
-        EvalMg -= BishopPst[63 - s], EvalEg -= BishopPst[63 - s];
+        mg -= BishopPst[63 - s], eg -= BishopPst[63 - s];
         Bitboard reach = BishopAttacks(s) & ~BlackPawns;
         int mobility = 5 * BitCount(reach);
-        EvalMg -= mobility, EvalEg -= mobility;
+        mg -= mobility, eg -= mobility;
         if (NearKing(reach, WhiteKingZone, s, EvalWhiteKing)) black.Units++, black.Attackers++;
     }
+    EvalMg += mg, EvalEg += eg;
 }
 
 void EvalRooks(TKingAttack& white, TKingAttack& black) {
+    int32_t mg = 0, eg = 0;
     const int whiteKingFile = FileOf[EvalWhiteKing], blackKingFile = FileOf[EvalBlackKing];
     for (Bitboard b = WhiteRooks; b; b &= b - 1) {
         int s = FirstBit(b), file = FileOf[s], rank = RankOf[s];
-        EvalMg += RookPst[s], EvalEg += RookPst[s];
+        mg += RookPst[s], eg += RookPst[s];
         Bitboard reach = RookAttacks(s) & ~(WhitePawns | WhiteKnights | WhiteBishops);
         int count = BitCount(reach);
-        EvalMg += 2 * count, EvalEg += 4 * count;
+        mg += 2 * count, eg += 4 * count;
         if (NearKing(reach, BlackKingZone, s, EvalBlackKing)) white.Units += 2, white.Attackers++;
         bool nearKingFile = std::abs(blackKingFile - file) < 2;
         if (!(FileMask[file] & AllPawns)) {
-            EvalMg += nearKingFile ? 40 : 20, EvalEg += 20;
+            mg += nearKingFile ? 40 : 20, eg += 20;
         } else if (!(FileMask[file] & WhitePawns)) {
-            EvalMg += nearKingFile ? 20 : 10, EvalEg += 10;
+            mg += nearKingFile ? 20 : 10, eg += 10;
         }
         if (rank >= 6 && (RankOf[EvalBlackKing] == 7 || (BlackPawns & RankMask[rank])))
-            EvalMg += 20, EvalEg += 40;
+            mg += 20, eg += 40;
     }
     for (Bitboard b = BlackRooks; b; b &= b - 1) {
         int s = FirstBit(b), file = FileOf[s], rank = RankOf[s];
-        EvalMg -= RookPst[63 - s], EvalEg -= RookPst[63 - s];
+        mg -= RookPst[63 - s], eg -= RookPst[63 - s];
         Bitboard reach = RookAttacks(s) & ~(BlackPawns | BlackKnights | BlackBishops);
         int count = BitCount(reach);
-        EvalMg -= 2 * count, EvalEg -= 4 * count;
+        mg -= 2 * count, eg -= 4 * count;
         if (NearKing(reach, WhiteKingZone, s, EvalWhiteKing)) black.Units += 2, black.Attackers++;
         bool nearKingFile = std::abs(whiteKingFile - file) < 2;
         if (!(FileMask[file] & AllPawns)) {
-            EvalMg -= nearKingFile ? 40 : 20, EvalEg -= 20;
+            mg -= nearKingFile ? 40 : 20, eg -= 20;
         } else if (!(FileMask[file] & BlackPawns)) {
-            EvalMg -= nearKingFile ? 20 : 10, EvalEg -= 10;
+            mg -= nearKingFile ? 20 : 10, eg -= 10;
         }
         if (rank <= 1 && (RankOf[EvalWhiteKing] == 0 || (WhitePawns & RankMask[rank])))
-            EvalMg -= 20, EvalEg -= 40;
+            mg -= 20, eg -= 40;
     }
+    EvalMg += mg, EvalEg += eg;
 }
 
 void EvalQueens(int castling, TKingAttack& white, TKingAttack& black) {
+    int32_t mg = 0, eg = 0;
     for (Bitboard b = WhiteQueens; b; b &= b - 1) {
         int s = FirstBit(b), rank = RankOf[s];
-        EvalMg += QueenPst[s], EvalEg += QueenPst[s];
+        mg += QueenPst[s], eg += QueenPst[s];
         Bitboard reach = (RookAttacks(s) | BishopAttacks(s)) & ~WhitePieces;
         int count = BitCount(reach);
-        EvalMg += count, EvalEg += 2 * count;
+        mg += count, eg += 2 * count;
         if (NearKing(reach, BlackKingZone, s, EvalBlackKing)) white.Units += 4, white.Attackers++;
         if ((castling & (WhiteKingSideRight | WhiteQueenSideRight)) && rank > 1)
-            EvalMg -= EarlyQueenPenalty;
+            mg -= EarlyQueenPenalty;
         if (rank >= 6 && RankOf[EvalBlackKing] == 7 && (WhiteRooks & RankMask[rank]))
-            EvalMg += 15, EvalEg += 30;
+            mg += 15, eg += 30;
     }
     for (Bitboard b = BlackQueens; b; b &= b - 1) {
         int s = FirstBit(b), rank = RankOf[s];
-        EvalMg -= QueenPst[63 - s], EvalEg -= QueenPst[63 - s];
+        mg -= QueenPst[63 - s], eg -= QueenPst[63 - s];
         Bitboard reach = (RookAttacks(s) | BishopAttacks(s)) & ~BlackPieces;
         int count = BitCount(reach);
-        EvalMg -= count, EvalEg -= 2 * count;
+        mg -= count, eg -= 2 * count;
         if (NearKing(reach, WhiteKingZone, s, EvalWhiteKing)) black.Units += 4, black.Attackers++;
         if ((castling & (BlackKingSideRight | BlackQueenSideRight)) && rank < 6)
-            EvalMg += EarlyQueenPenalty;
+            mg += EarlyQueenPenalty;
         if (rank <= 1 && RankOf[EvalWhiteKing] == 0 && (BlackRooks & RankMask[rank]))
-            EvalMg -= 15, EvalEg -= 30;
+            mg -= 15, eg -= 30;
     }
+    EvalMg += mg, EvalEg += eg;
 }
 
 // A board set up from text may carry more attackers than the weight table covers.

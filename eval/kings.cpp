@@ -113,6 +113,7 @@ void BlackKingShelter(int ply) {
 }
 
 void EvalKings(int ply) {
+    int32_t mg = 0, eg = 0;
     const TTree& node = Tree[ply];
     const int whiteKing = EvalWhiteKing, blackKing = EvalBlackKing;
 
@@ -123,14 +124,14 @@ void EvalKings(int ply) {
     // Step 2. Endgame king tables: kings belong near the pawns.
     const bool queenSidePawns = AllPawns & FilesABC, kingSidePawns = AllPawns & FilesFGH;
     if (!queenSidePawns && kingSidePawns) {
-        EvalEg += KingEgKingside[whiteKing];
-        EvalEg -= KingEgQueenside[63 - blackKing];
+        eg += KingEgKingside[whiteKing];
+        eg -= KingEgQueenside[63 - blackKing];
     } else if (queenSidePawns && !kingSidePawns) {
-        EvalEg += KingEgQueenside[whiteKing];
-        EvalEg -= KingEgKingside[63 - blackKing];
+        eg += KingEgQueenside[whiteKing];
+        eg -= KingEgKingside[63 - blackKing];
     } else {
-        EvalEg += KingEgCentre[whiteKing];
-        EvalEg -= KingEgCentre[63 - blackKing];
+        eg += KingEgCentre[whiteKing];
+        eg -= KingEgCentre[63 - blackKing];
     }
 
     // Steps 3-4. King zones and shelter.
@@ -140,16 +141,17 @@ void EvalKings(int ply) {
     if (!SkipBlackKingSafety) BlackKingShelter(ply);
 
     // Step 5. A rook boxed in by its own uncastled king.
-    if (WhiteRooks & WhiteTrappedRookSet[whiteKing]) EvalMg -= TrappedRookPenalty;
-    if (BlackRooks & BlackTrappedRookSet[blackKing]) EvalMg += TrappedRookPenalty;
+    if (WhiteRooks & WhiteTrappedRookSet[whiteKing]) mg -= TrappedRookPenalty;
+    if (BlackRooks & BlackTrappedRookSet[blackKing]) mg += TrappedRookPenalty;
 
     // Step 6. Back rank: the king walled in by its own pawns while enemy heavy pieces exist.
     if (WhiteRooksQueens && RankOf[blackKing] == 7) {
         Bitboard front = KingAttacks[blackKing] & RankMask[6];
-        if ((front & BlackPawns) == front) EvalMg += BackRankBonus;
+        if ((front & BlackPawns) == front) mg += BackRankBonus;
     }
     if (BlackRooksQueens && RankOf[whiteKing] == 0) {
         Bitboard front = KingAttacks[whiteKing] & RankMask[1];
-        if ((front & WhitePawns) == front) EvalMg -= BackRankBonus;
+        if ((front & WhitePawns) == front) mg -= BackRankBonus;
     }
+    EvalMg += mg, EvalEg += eg;
 }

@@ -174,6 +174,7 @@ bool PawnPushUnsafe(int s, int colour) {
 }
 
 void EvalPassedPawns(int side, int ply) {
+    int32_t mg = 0, eg = 0;
     const TTree& node = Tree[ply];
     const int whiteKing = EvalWhiteKing, blackKing = EvalBlackKing;
     for (int files = WhitePassedFiles; files; files &= files - 1) {
@@ -184,7 +185,7 @@ void EvalPassedPawns(int side, int ply) {
         const int s = LastBit(onFile), r = RankNumber[s];
         if (r < 2 || r > 7) continue;
         // Steps 2-3. The middlegame bonus by rank; the endgame bonus's base and weight.
-        EvalMg += PassedMg[r];
+        mg += PassedMg[r];
         int bonus = 20, w = 120;
         // Step 4. Unstoppable: a free path, the king outside the square, no pieces to stop it.
         if (!(FileNorth[s] & Occupied) && !KingCatchesWhitePawn(side, s, blackKing) &&
@@ -200,14 +201,14 @@ void EvalPassedPawns(int side, int ply) {
         w -= 5 * Distance[whiteKing][s + 8];
         w += 20 * Distance[blackKing][s + 8];
         if (w > 0) bonus += (w * PassedEgFactor[r] + 32) / 64;
-        EvalEg += bonus;
+        eg += bonus;
     }
     for (int files = BlackPassedFiles; files; files &= files - 1) {
         Bitboard onFile = BlackPawns & FileMask[FirstBit32(uint32_t(files))];
         if (!onFile) continue;
         const int s = FirstBit(onFile), r = 9 - RankNumber[s];
         if (r < 2 || r > 7) continue;
-        EvalMg -= PassedMg[r];
+        mg -= PassedMg[r];
         int bonus = 20, w = 120;
         if (!(FileSouth[s] & Occupied) && !KingCatchesBlackPawn(side, s, whiteKing) &&
             node.WhitePieceUnits == 0)
@@ -220,6 +221,7 @@ void EvalPassedPawns(int side, int ply) {
         w -= 5 * Distance[blackKing][s - 8];
         w += 20 * Distance[whiteKing][s - 8];
         if (w > 0) bonus += (w * PassedEgFactor[r] + 32) / 64;
-        EvalEg -= bonus;
+        eg -= bonus;
     }
+    EvalMg += mg, EvalEg += eg;
 }
