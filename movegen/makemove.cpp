@@ -220,8 +220,8 @@ template <int Side> uint64_t CountLegalMoves(int ply) {
          set &= set - 1)
         if (IsPinned(Side, king, FirstBit(set))) pinned |= Bit(FirstBit(set));
 
-    // A pinned man keeps to the line from its king: the squares in the king's direction of it
-    // (for a pawn, each of `promotions` counts four moves).
+    // A pinned man keeps to its line: only squares in the same direction from the king as the
+    // man count (for a pawn, each of `promotions` four times).
     const Bitboard lastRank = RankMask[Side == White ? 7 : 0];
     auto countPinned = [&](int from, Bitboard targets, Bitboard promotions = 0) {
         for (; targets; targets &= targets - 1) {
