@@ -40,7 +40,7 @@ template <int Side> inline void TogglePiece(int kind, Bitboard mask) {
     // The board picked by masking the addresses, not read from a table of them: the boards are
     // the thread's own, so such a table is built on the stack at every call, and reading an
     // entry back from it stalled.
-    auto pick = [kind](bool match, Bitboard& board) {
+    auto pick = [](bool match, Bitboard& board) {
         return reinterpret_cast<uintptr_t>(&board) & -uintptr_t(match);
     };
     *reinterpret_cast<Bitboard*>(
