@@ -1,5 +1,6 @@
 // Static exchange evaluation: the recapture sequence on one square, played out on bitboards.
 #include <algorithm>
+#include <array>
 
 #include "movegen/movegen.h"
 
@@ -14,31 +15,22 @@ struct TXrayLine {
     const Bitboard* Ray;
     Bitboard Orthogonal, Diagonal; // all or none: which kind of slider the ray is for
 };
-constexpr TXrayLine XrayLines[23] = {
-    {RaySouthWest, 0, AllSquares},
-    {RayWest, AllSquares, 0},
-    {RayNorthWest, 0, AllSquares},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {RaySouth, AllSquares, 0},
-    {NoRay, 0, 0},
-    {RayNorth, AllSquares, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {NoRay, 0, 0},
-    {RaySouthEast, 0, AllSquares},
-    {RayEast, AllSquares, 0},
-    {RayNorthEast, 0, AllSquares},
-};
+constexpr std::array<TXrayLine, 23> XrayLines = [] {
+    std::array<TXrayLine, 23> lines{};
+    for (TXrayLine& line : lines) line = {NoRay, 0, 0};
+    auto set = [&](int direction, const Bitboard* ray, bool orthogonal) {
+        lines[direction + 11] = {ray, orthogonal ? AllSquares : 0, orthogonal ? 0 : AllSquares};
+    };
+    set(-11, RaySouthWest, false);
+    set(-10, RayWest, true);
+    set(-9, RayNorthWest, false);
+    set(-1, RaySouth, true);
+    set(1, RayNorth, true);
+    set(9, RaySouthEast, false);
+    set(10, RayEast, true);
+    set(11, RayNorthEast, false);
+    return lines;
+}();
 
 // Adds the slider standing directly behind `s` as seen from `to`, on the unchanged board.
 void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard diagonal) {
