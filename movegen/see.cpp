@@ -3,6 +3,7 @@
 #include <array>
 
 #include "movegen/movegen.h"
+#include "movegen/sides.h"
 
 namespace {
 
@@ -41,16 +42,9 @@ void AddXray(Bitboard& attackers, int to, int s, Bitboard orthogonal, Bitboard d
     if (beyond) attackers |= (RookAttacks(s) | BishopAttacks(s)) & beyond;
 }
 
-// Kind of the man on a square of either colour, 0 when empty, from three bits of the unions
-// (as EnemyKindAt) rather than a test of board after board.
-int KindAt(int square) {
-    const Bitboard one = WhitePawns | BlackPawns | WhiteBishopsQueens | BlackBishopsQueens;
-    const Bitboard two =
-        WhiteKnights | BlackKnights | WhiteBishops | BlackBishops | WhiteKing | BlackKing;
-    const Bitboard four = WhiteRooksQueens | BlackRooksQueens | WhiteKing | BlackKing;
-    return int((one >> square) & 1) | int((two >> square) & 1) << 1 |
-           int((four >> square) & 1) << 2;
-}
+// Kind of the man on a square of either colour, 0 when empty: each side's enemy reading finds
+// nothing on the other's men, and neither tests board after board.
+int KindAt(int square) { return EnemyKindAt<White>(square) | EnemyKindAt<Black>(square); }
 
 // The kind of the cheapest men in `men` (the king last), and those men; 0 for none. The boards
 // are read where they are: gathered into a table on the stack, they were written in vector
