@@ -1,7 +1,8 @@
 // Attack queries over the current occupancy: what a slider on a square reaches through the
-// rotated boards, and whether a side attacks a square.
+// rotated boards (or by bit extraction), and whether a side attacks a square.
 #pragma once
 
+#include "board/platform.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -17,8 +18,17 @@ inline Bitboard A8H1Attacks(int s) {
 inline Bitboard A1H8Attacks(int s) {
     return A1H8AttackTable[s][(OccupiedA1H8 >> A1H8Shift[s]) & A1H8Mask[s]];
 }
-inline Bitboard RookAttacks(int s) { return RankAttacks(s) | FileAttacks(s); }
-inline Bitboard BishopAttacks(int s) { return A8H1Attacks(s) | A1H8Attacks(s); }
+// Both lines of a slider at once; one extraction and one lookup where the processor has it.
+inline Bitboard RookAttacks(int s) {
+    if constexpr (FastBitExtract)
+        return RookExtract[s].Table[BitExtract(Occupied, RookExtract[s].Mask)];
+    return RankAttacks(s) | FileAttacks(s);
+}
+inline Bitboard BishopAttacks(int s) {
+    if constexpr (FastBitExtract)
+        return BishopExtract[s].Table[BitExtract(Occupied, BishopExtract[s].Mask)];
+    return A8H1Attacks(s) | A1H8Attacks(s);
+}
 
 // All pieces of both colours that attack `s`.
 inline Bitboard AttacksTo(int s) {

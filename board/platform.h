@@ -1,7 +1,8 @@
 // Platform services every layer needs: one output line at a time, the wall clock, the
 // program's own file, large blocks of memory and the memory the program may have, the
-// handling of standard input, signals, and the one background thread of the engine. What differs
-// between Linux and Windows lives here (and in the whole-file writer), nowhere else.
+// handling of standard input, signals, the one background thread of the engine, and the
+// processor's bit extraction. What differs between Linux and Windows, or between processors,
+// lives here (and in the whole-file writer), nowhere else.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,23 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+// The bits of `bits` under `mask`, gathered into the low bits in the mask's order. Fast where
+// the processor has it as one instruction (BMI2), except on the first two Zen generations,
+// which run it as a microcode loop far slower than the lookups it would replace.
+#if defined(__BMI2__) && !defined(__znver1__) && !defined(__znver2__)
+#include <immintrin.h>
+constexpr bool FastBitExtract = true;
+inline uint64_t BitExtract(uint64_t bits, uint64_t mask) { return _pext_u64(bits, mask); }
+#else
+constexpr bool FastBitExtract = false;
+inline uint64_t BitExtract(uint64_t bits, uint64_t mask) {
+    uint64_t gathered = 0;
+    for (uint64_t bit = 1; mask; mask &= mask - 1, bit <<= 1)
+        if (bits & mask & (~mask + 1)) gathered |= bit;
+    return gathered;
+}
+#endif
 
 // The wall clock counts in days; these turn a difference of two readings into a duration.
 constexpr double SecondsPerDay = 86400.0;

@@ -3,7 +3,9 @@
 #include "board/tables.h"
 
 #include "board/castling.h"
+#include "board/platform.h"
 
+#include <bit>
 #include <cstdlib>
 
 Bitboard SetMask[64], ClearMask[64];
@@ -17,6 +19,7 @@ int32_t A1H8Shift[64], A8H1Shift[64];
 int32_t A1H8Mask[64], A8H1Mask[64];
 Bitboard RankAttackTable[64][256], FileAttackTable[64][256];
 Bitboard A8H1AttackTable[64][256], A1H8AttackTable[64][256];
+TExtractLookup RookExtract[64], BishopExtract[64];
 Bitboard KingAttacks[64], KnightAttacks[64];
 Bitboard WhitePawnAttacks[64], BlackPawnAttacks[64];
 Bitboard RookRays[64], BishopRays[64];
@@ -134,6 +137,55 @@ Bitboard Ray(int square, int df, int dr) {
     return ray;
 }
 
+// A slider's four directions; the squares of their rays that can block it.
+using TSteps = int[4][2];
+constexpr TSteps RookSteps = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+constexpr TSteps BishopSteps = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+constexpr Bitboard BlockerMask(int s, const TSteps& steps) {
+    Bitboard mask = 0;
+    for (const auto& step : steps) {
+        const int df = step[0], dr = step[1];
+        for (int f = s % 8 + df, r = s / 8 + dr;
+             f + df >= 0 && f + df < 8 && r + dr >= 0 && r + dr < 8; f += df, r += dr)
+            mask |= Bitboard(1) << (8 * r + f);
+    }
+    return mask;
+}
+
+// Every blocker set of every square of both sliders, one after the other (only where it is
+// used: it takes 841 KB).
+constexpr size_t ExtractTableSize = [] {
+    size_t size = 0;
+    for (int s = 0; s < 64; s++)
+        size += (size_t(1) << std::popcount(BlockerMask(s, RookSteps))) +
+                (size_t(1) << std::popcount(BlockerMask(s, BishopSteps)));
+    return size;
+}();
+Bitboard ExtractTable[FastBitExtract ? ExtractTableSize : 1];
+
+// What a slider on `s` reaches over `occupancy`, ray by ray up to the first blocker.
+Bitboard SlidingAttacks(int s, const TSteps& steps, Bitboard occupancy) {
+    Bitboard attacks = 0;
+    for (const auto& step : steps)
+        for (int f = File(s) + step[0], r = Rank(s) + step[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
+             f += step[0], r += step[1]) {
+            attacks |= Bit(Square(f, r));
+            if (occupancy & Bit(Square(f, r))) break;
+        }
+    return attacks;
+}
+
+// Each square's entries at the next free place of ExtractTable, every subset of its mask in turn.
+Bitboard* FillExtractLookup(TExtractLookup& lookup, int s, const TSteps& steps, Bitboard* next) {
+    lookup = {BlockerMask(s, steps), next};
+    Bitboard subset = 0;
+    do {
+        next[BitExtract(subset, lookup.Mask)] = SlidingAttacks(s, steps, subset);
+        subset = (subset - lookup.Mask) & lookup.Mask;
+    } while (subset);
+    return next + (size_t(1) << BitCount(lookup.Mask));
+}
+
 void BuildMailbox() {
     for (int i = 0; i < 120; i++) {
         Mailbox[i] = {0, 0};
@@ -234,6 +286,13 @@ void InitAttackTables() {
     FillSlidingTable(FileAttackTable, FileLine);
     FillSlidingTable(A8H1AttackTable, A8H1Line);
     FillSlidingTable(A1H8AttackTable, A1H8Line);
+    if (FastBitExtract) {
+        Bitboard* next = ExtractTable;
+        for (int s = 0; s < 64; s++) {
+            next = FillExtractLookup(RookExtract[s], s, RookSteps, next);
+            next = FillExtractLookup(BishopExtract[s], s, BishopSteps, next);
+        }
+    }
 
     BuildMailbox();
     constexpr int KingSteps[8] = {-11, -10, -9, -1, 1, 9, 10, 11};

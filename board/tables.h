@@ -23,6 +23,14 @@ extern int32_t A1H8Shift[64], A8H1Shift[64];
 extern int32_t A1H8Mask[64], A8H1Mask[64];
 extern Bitboard RankAttackTable[64][256], FileAttackTable[64][256];
 extern Bitboard A8H1AttackTable[64][256], A1H8AttackTable[64][256];
+// Where the processor extracts bits fast, a slider's attacks straight from Occupied:
+// Table[BitExtract(Occupied, Mask)], Mask holding the squares that can block it (a ray's last
+// square never does). Filled only where FastBitExtract holds.
+struct TExtractLookup {
+    Bitboard Mask;
+    const Bitboard* Table;
+};
+extern TExtractLookup RookExtract[64], BishopExtract[64];
 extern Bitboard KingAttacks[64], KnightAttacks[64];
 extern Bitboard WhitePawnAttacks[64], BlackPawnAttacks[64];
 extern Bitboard RookRays[64], BishopRays[64];

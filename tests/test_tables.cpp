@@ -64,11 +64,30 @@ TEST(Tables, RotatedLookupsMatchRayWalks) {
                     if (occupancy & Bit(8 * r + f)) break;
                 }
             }
+            // The rotated lines, and the whole slider as the engine looks it up (by bit
+            // extraction where the processor has it).
+            ASSERT_EQ(RankAttacks(s) | FileAttacks(s), rook) << s;
+            ASSERT_EQ(A8H1Attacks(s) | A1H8Attacks(s), bishop) << s;
             ASSERT_EQ(RookAttacks(s), rook) << s;
             ASSERT_EQ(BishopAttacks(s), bishop) << s;
         }
     }
     SetPosition(StartPositionText);
+}
+
+TEST(Tables, BitExtractGathersTheMaskedBitsInOrder) {
+    const struct {
+        uint64_t Bits, Mask, Gathered;
+    } cases[] = {
+        {0, 0, 0},
+        {~0ULL, 0, 0},
+        {~0ULL, ~0ULL, ~0ULL},
+        {0x8000000000000001ULL, 0x8000000000000001ULL, 3},
+        {0b101100, 0b111000, 0b101},
+        {0x00FF00FF00FF00FFULL, 0x0F0F0F0F0F0F0F0FULL, 0x0F0F0F0F},
+        {0x0000000000000100ULL, 0x0001010101010100ULL, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BitExtract(c.Bits, c.Mask), c.Gathered) << c.Mask;
 }
 
 TEST(Tables, Geometry) {
