@@ -128,12 +128,14 @@ Bitboard LeaperAttacks(int square, const int* steps, int count) {
     return attacks;
 }
 
-// Squares beyond `square` in the direction (df, dr), up to the edge.
-Bitboard Ray(int square, int df, int dr) {
+// Squares beyond `square` in the direction (df, dr), up to the edge or the first of `blockers`.
+Bitboard Ray(int square, int df, int dr, Bitboard blockers = 0) {
     Bitboard ray = 0;
     for (int f = File(square) + df, r = Rank(square) + dr; f >= 0 && f < 8 && r >= 0 && r < 8;
-         f += df, r += dr)
+         f += df, r += dr) {
         ray |= Bit(Square(f, r));
+        if (blockers & Bit(Square(f, r))) break;
+    }
     return ray;
 }
 
@@ -163,24 +165,14 @@ constexpr size_t ExtractTableSize = [] {
 }();
 Bitboard ExtractTable[FastBitExtract ? ExtractTableSize : 1];
 
-// What a slider on `s` reaches over `occupancy`, ray by ray up to the first blocker.
-Bitboard SlidingAttacks(int s, const TSteps& steps, Bitboard occupancy) {
-    Bitboard attacks = 0;
-    for (const auto& step : steps)
-        for (int f = File(s) + step[0], r = Rank(s) + step[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
-             f += step[0], r += step[1]) {
-            attacks |= Bit(Square(f, r));
-            if (occupancy & Bit(Square(f, r))) break;
-        }
-    return attacks;
-}
-
 // Each square's entries at the next free place of ExtractTable, every subset of its mask in turn.
 Bitboard* FillExtractLookup(TExtractLookup& lookup, int s, const TSteps& steps, Bitboard* next) {
     lookup = {BlockerMask(s, steps), next};
     Bitboard subset = 0;
     do {
-        next[BitExtract(subset, lookup.Mask)] = SlidingAttacks(s, steps, subset);
+        Bitboard& attacks = next[BitExtract(subset, lookup.Mask)];
+        attacks = 0;
+        for (const auto& step : steps) attacks |= Ray(s, step[0], step[1], subset);
         subset = (subset - lookup.Mask) & lookup.Mask;
     } while (subset);
     return next + (size_t(1) << BitCount(lookup.Mask));
@@ -286,7 +278,7 @@ void InitAttackTables() {
     FillSlidingTable(FileAttackTable, FileLine);
     FillSlidingTable(A8H1AttackTable, A8H1Line);
     FillSlidingTable(A1H8AttackTable, A1H8Line);
-    if (FastBitExtract) {
+    if constexpr (FastBitExtract) {
         Bitboard* next = ExtractTable;
         for (int s = 0; s < 64; s++) {
             next = FillExtractLookup(RookExtract[s], s, RookSteps, next);
