@@ -278,7 +278,8 @@ void InitAttackTables() {
     FillSlidingTable(FileAttackTable, FileLine);
     FillSlidingTable(A8H1AttackTable, A8H1Line);
     FillSlidingTable(A1H8AttackTable, A1H8Line);
-    if constexpr (FastBitExtract) {
+    // A plain test: discarded at compile time, the fill would leave its table unused.
+    if (FastBitExtract) {
         Bitboard* next = ExtractTable;
         for (int s = 0; s < 64; s++) {
             next = FillExtractLookup(RookExtract[s], s, RookSteps, next);
